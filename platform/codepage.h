@@ -1,0 +1,27 @@
+// Code page 852, the character set of the virtual PC's screens, and its glyphs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+// The Unicode character of each code page 852 byte (from the C library's IBM852 table).
+extern const std::array<char32_t, 256> kCp852ToUnicode;
+
+// The code page 852 byte of a Unicode character, if the code page has it.
+std::optional<std::uint8_t> Cp852FromUnicode(char32_t ch);
+// A UTF-8 text as code page 852, one byte a character; characters it lacks become '?'.
+std::string Cp852(std::string_view utf8);
+// A code page 852 text as UTF-8.
+std::string Utf8FromCp852(std::string_view cp852);
+
+// Glyph bitmaps indexed by code page 852 byte, one byte a row, bit 7 the leftmost pixel:
+// the 8×8 graphics font and the 8×16 text-mode font.
+extern const std::array<std::array<std::uint8_t, 8>, 256> kFont8x8;
+extern const std::array<std::array<std::uint8_t, 16>, 256> kFont8x16;
+
+}  // namespace pc

@@ -1,0 +1,55 @@
+// The interface a host implements to show the virtual PC to a person: a window, a
+// terminal or the test host. The machine calls it only at its waits.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/keyboard.h"
+#include "platform/surface.h"
+#include "platform/text_screen.h"
+
+namespace pc {
+
+using Millis = std::int64_t;
+
+// Thrown to end the program with an exit status; main (or a test) catches it, so every
+// host is taken down in an orderly way.
+struct ProgramExit {
+  int status = 0;
+  bool by_break = false;  // ended by Ctrl-Break
+};
+
+enum class Mode { kText, kGraphics };
+
+// What the display shows: the text screen (with its cursor) or the graphics surface.
+struct Screen {
+  Mode mode;
+  const TextScreen& text;
+  const Surface& graphics;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Called before the program waits (ReadKey, Delay) whenever the screen changed since
+  // the last call. The host shows it and keeps no reference to it.
+  virtual void Show(const Screen& screen) = 0;
+  // Called while the program waits: blocks until input arrives or Now() reaches the
+  // deadline (none: wait for ever). Keys and Ctrl-Break go into the keyboard. May return
+  // early; the machine calls it again while its wait is not over. A host that must end
+  // the program at once (its window closed) throws ProgramExit.
+  virtual void Wait(Keyboard& keyboard, std::optional<Millis> deadline) = 0;
+  // Milliseconds of program time, never going back.
+  virtual Millis Now() = 0;
+  // Milliseconds since local midnight, the time of day that seeds the random generator.
+  virtual Millis TimeOfDay() = 0;
+  // 0 when the graphics screen can be opened, else the graphics error code to report.
+  virtual std::int16_t GraphicsStatus() = 0;
+  // Called once when the program ends, before the host is destroyed: the host gives the
+  // display back (a terminal restored) and may say why the program ended.
+  virtual void Finish(const ProgramExit& exit) = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,49 @@
+// The virtual PC: text screen, graphics surface, keyboard, clock and random generator,
+// attached to the host that shows it. The named operations work on the one machine.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/surface.h"
+#include "platform/text_screen.h"
+
+namespace pc {
+
+class Machine {
+ public:
+  explicit Machine(Host& host) : host_(host) {}
+
+  Host& host() { return host_; }
+  TextScreen text;
+  Surface graphics;
+  Keyboard keyboard;
+  Mode mode = Mode::kText;
+  std::int16_t graph_result = 0;  // GraphResult's pending code
+
+  Screen CurrentScreen() const { return Screen{mode, text, graphics}; }
+  // Every operation that changes what the display shows calls this.
+  void MarkChanged() { changed_ = true; }
+  // Shows the screen on the host if it changed since it was last shown.
+  void Present();
+  // Waits until a key, a held-back scan code or a break is waiting.
+  void WaitForKey();
+  // Waits until the host's clock reaches the deadline; keys arriving meanwhile stay waiting.
+  void WaitUntil(Millis deadline);
+  // Takes a pending Ctrl-Break: drops the waiting keys, writes "^C" and a line end on the
+  // text screen, shows it and ends the program with status 255.
+  void CheckBreak();
+
+ private:
+  Host& host_;
+  bool changed_ = true;
+};
+
+// Attaches the machine to a host, in the state of a PC just switched on. main does this
+// once; tests do it for every program they run. Detach with nullptr.
+void Attach(Host* host);
+// The machine the named operations work on. Only valid while attached.
+Machine& TheMachine();
+
+}  // namespace pc

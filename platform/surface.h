@@ -1,0 +1,69 @@
+// The virtual PC's 640×480 graphics surface of palette indices 0–15, with the drawing
+// state the graphics operations keep: current colour, background colour and the texts drawn.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+inline constexpr int kGraphWidth = 640;
+inline constexpr int kGraphHeight = 480;
+inline constexpr int kFontWidth = 8;   // the graphics font's cell
+inline constexpr int kFontHeight = 8;
+
+// A string drawn with OutTextXY, kept so that hosts which cannot show pixels finely
+// (a terminal) can show it as text at its place.
+struct TextRun {
+  int x = 0;
+  int y = 0;
+  std::uint8_t colour = 15;
+  std::string text;  // code page 852
+  bool operator==(const TextRun&) const = default;
+};
+
+class Surface {
+ public:
+  Surface() { Reset(); }
+
+  // The state after a successful InitGraph: all pixels 0, colour 15, background 0, no texts.
+  void Reset();
+
+  std::uint8_t Pixel(int x, int y) const { return pixels_[y * kGraphWidth + x]; }
+  const std::uint8_t* Pixels() const { return pixels_.data(); }
+  // The colour a pixel shows: index 0 shows the background colour.
+  std::uint8_t Shown(int x, int y) const {
+    std::uint8_t p = Pixel(x, y);
+    return p == 0 ? background_ : p;
+  }
+  std::uint8_t Colour() const { return colour_; }
+  std::uint8_t Background() const { return background_; }
+  const std::vector<TextRun>& Texts() const { return texts_; }
+
+  void SetColour(int colour);      // 0-15; higher bits are ignored
+  void SetBackground(int colour);  // 0-15; higher bits are ignored
+  // A one-pixel line in the current colour, both end points set, clipped to the screen.
+  void Line(int x1, int y1, int x2, int y2);
+  // The outline of the rectangle: its four edges as Line draws them.
+  void Rectangle(int x1, int y1, int x2, int y2);
+  // The string in the 8×8 font with its top-left corner at (x, y), clipped to the screen.
+  void OutText(int x, int y, std::string_view cp852);
+
+  bool operator==(const Surface&) const = default;
+
+ private:
+  void Plot(int x, int y) {
+    if (x >= 0 && x < kGraphWidth && y >= 0 && y < kGraphHeight)
+      pixels_[y * kGraphWidth + x] = colour_;
+  }
+
+  std::array<std::uint8_t, kGraphWidth * kGraphHeight> pixels_{};
+  std::uint8_t colour_ = 15;
+  std::uint8_t background_ = 0;
+  std::vector<TextRun> texts_;
+};
+
+}  // namespace pc

@@ -1,0 +1,15 @@
+// The terminal host: the virtual PC shown in a plain terminal through ncursesw.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/host.h"
+
+namespace pc {
+
+// Opens the host on the process's terminal. Returns nullptr, with the reason in why_not,
+// when there is no usable terminal.
+std::unique_ptr<Host> OpenTerminalHost(std::string& why_not);
+
+}  // namespace pc
