@@ -17,7 +17,8 @@ std::int16_t GraphResult();                        // the last error code; readi
 std::string GraphErrorMsg(std::int16_t code);      // the message for an error code
 void SetColor(int colour);                         // colour of later drawing
 void SetBkColor(int colour);                       // the colour that pixels of colour 0 show
-void Line(int x1, int y1, int x2, int y2);         // both end points set
-void Rectangle(int x1, int y1, int x2, int y2);    // outline only
-void OutTextXY(int x, int y, std::string_view cp852);  // 8×8 font, top-left at (x, y)
+// Drawing takes 16-bit screen coordinates and is clipped to the screen.
+void Line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);       // both end points set
+void Rectangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);  // outline only
+void OutTextXY(std::int16_t x, std::int16_t y, std::string_view cp852);  // 8×8 font, top-left at (x, y)
 void CloseGraph();                                 // back to text mode

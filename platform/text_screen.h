@@ -30,6 +30,9 @@ class TextScreen {
   // The state after a text mode is set: blank in light grey on black, cursor at (1,1),
   // current colours those of the cell under the cursor.
   void Reset();
+  // The state after the text mode comes back from graphics: blank in light grey on black,
+  // cursor at (1,1); the current colours stay.
+  void ModeReset();
 
   // Cells and the cursor use (column, row) counted from 1.
   const Cell& At(int column, int row) const { return cells_[Index(column, row)]; }

@@ -1,0 +1,31 @@
+// The keyboard buffer and the extended-key protocol.
+#include "platform/keyboard.h"
+
+namespace pc {
+
+bool Keyboard::Press(Key key) {
+  if (keys_.size() >= kCapacity) return false;
+  keys_.push_back(key);
+  return true;
+}
+
+std::optional<std::uint8_t> Keyboard::Take() {
+  if (held_scan_) {
+    std::uint8_t code = *held_scan_;
+    held_scan_.reset();
+    return code;
+  }
+  if (keys_.empty()) return std::nullopt;
+  Key key = keys_.front();
+  keys_.pop_front();
+  if (key.ch == 0) held_scan_ = key.scan;
+  return key.ch;
+}
+
+void Keyboard::Clear() {
+  keys_.clear();
+  held_scan_.reset();
+  break_pending_ = false;
+}
+
+}  // namespace pc

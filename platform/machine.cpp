@@ -1,0 +1,54 @@
+// The virtual PC's waits, its Ctrl-Break, and the one machine the named operations use.
+#include "platform/machine.h"
+
+#include <cassert>
+#include <memory>
+
+namespace pc {
+
+namespace {
+std::unique_ptr<Machine> the_machine;
+}  // namespace
+
+void Machine::Present() {
+  if (!changed_) return;
+  changed_ = false;
+  host_.Show(CurrentScreen());
+}
+
+void Machine::WaitForKey() {
+  while (!keyboard.Waiting()) {
+    Present();
+    host_.Wait(keyboard, std::nullopt);
+  }
+}
+
+void Machine::WaitUntil(Millis deadline) {
+  Present();
+  while (host_.Now() < deadline) {
+    host_.Wait(keyboard, deadline);
+    Present();
+  }
+}
+
+void Machine::CheckBreak() {
+  if (!keyboard.BreakPending()) return;
+  keyboard.Clear();
+  mode = Mode::kText;  // the program ends: the text screen comes back
+  text.Write("^C");
+  text.NewLine();
+  MarkChanged();
+  Present();
+  throw ProgramExit{255, true};
+}
+
+void Attach(Host* host) {
+  the_machine = host != nullptr ? std::make_unique<Machine>(*host) : nullptr;
+}
+
+Machine& TheMachine() {
+  assert(the_machine != nullptr);
+  return *the_machine;
+}
+
+}  // namespace pc

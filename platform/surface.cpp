@@ -1,0 +1,68 @@
+// Drawing on the graphics surface: clipped lines, outline rectangles and bitmap text.
+#include "platform/surface.h"
+
+#include <cstdlib>
+
+#include "platform/codepage.h"
+
+namespace pc {
+
+void Surface::Reset() {
+  pixels_.fill(0);
+  colour_ = 15;
+  background_ = 0;
+  texts_.clear();
+}
+
+void Surface::SetColour(int colour) { colour_ = static_cast<std::uint8_t>(colour & 0x0F); }
+
+void Surface::SetBackground(int colour) {
+  background_ = static_cast<std::uint8_t>(colour & 0x0F);
+}
+
+void Surface::Line(int x1, int y1, int x2, int y2) {
+  // Bresenham's walk from end to end; pixels off the screen are skipped.
+  const int dx = std::abs(x2 - x1);
+  const int dy = -std::abs(y2 - y1);
+  const int sx = x1 < x2 ? 1 : -1;
+  const int sy = y1 < y2 ? 1 : -1;
+  int err = dx + dy;
+  int x = x1;
+  int y = y1;
+  for (;;) {
+    Plot(x, y);
+    if (x == x2 && y == y2) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+void Surface::Rectangle(int x1, int y1, int x2, int y2) {
+  Line(x1, y1, x2, y1);
+  Line(x2, y1, x2, y2);
+  Line(x2, y2, x1, y2);
+  Line(x1, y2, x1, y1);
+}
+
+void Surface::OutText(int x, int y, std::string_view cp852) {
+  int left = x;
+  for (char ch : cp852) {
+    const auto& glyph = kFont8x8[static_cast<std::uint8_t>(ch)];
+    for (int row = 0; row < kFontHeight; ++row) {
+      for (int bit = 0; bit < kFontWidth; ++bit) {
+        if (glyph[static_cast<std::size_t>(row)] & (0x80 >> bit)) Plot(left + bit, y + row);
+      }
+    }
+    left += kFontWidth;
+  }
+  texts_.push_back(TextRun{x, y, colour_, std::string(cp852)});
+}
+
+}  // namespace pc

@@ -1,0 +1,92 @@
+// The headless test host's script, virtual clock and record.
+#include "platform/test_host.h"
+
+#include <algorithm>
+
+#include "platform/machine.h"
+
+namespace pc {
+
+void TestHost::PressAt(Millis time, Key key) { script_.push_back(Item{time, false, key}); }
+void TestHost::Press(Key key) { script_.push_back(Item{std::nullopt, false, key}); }
+void TestHost::Type(std::string_view cp852) {
+  for (char ch : cp852) Press(Key{static_cast<std::uint8_t>(ch), 0});
+}
+void TestHost::BreakAt(Millis time) { script_.push_back(Item{time, true, {}}); }
+void TestHost::Break() { script_.push_back(Item{std::nullopt, true, {}}); }
+
+void TestHost::FailGraphics(std::int16_t code, int from_call) {
+  fail_code_ = code;
+  fail_from_ = from_call;
+}
+
+std::int16_t TestHost::GraphicsStatus() {
+  ++graphics_calls_;
+  return fail_code_ != 0 && graphics_calls_ >= fail_from_ ? fail_code_ : 0;
+}
+
+void TestHost::Show(const Screen& screen) {
+  ShownFrame frame;
+  frame.time = now_;
+  frame.mode = screen.mode;
+  frame.text = screen.text;
+  if (screen.mode == Mode::kGraphics && record_graphics_)
+    frame.graphics = std::make_shared<const Surface>(screen.graphics);
+  frames_.push_back(std::move(frame));
+}
+
+void TestHost::Record(bool for_key) {
+  waits_.push_back(WaitRecord{now_, for_key, frames_.empty() ? 0 : frames_.size() - 1});
+}
+
+void TestHost::Deliver(const Item& item, Keyboard& keyboard) {
+  if (item.is_break) {
+    keyboard.Break();
+  } else if (!keyboard.Press(item.key)) {
+    ++dropped_keys_;
+  }
+}
+
+void TestHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
+  const bool poll = deadline && *deadline <= now_;
+  if (!poll) Record(!deadline);
+  if (!deadline && script_.empty() && on_idle_) on_idle_(*this);
+
+  if (!script_.empty() && script_.front().time) {
+    const Millis due = *script_.front().time;
+    if (deadline && due > *deadline) {
+      now_ = std::max(now_, *deadline);
+      return;
+    }
+    now_ = std::max(now_, due);
+    while (!script_.empty() && script_.front().time && *script_.front().time <= now_) {
+      Deliver(script_.front(), keyboard);
+      script_.pop_front();
+    }
+    return;
+  }
+  if (deadline) {  // a timed wait: keys meant for the next key wait are not typed yet
+    now_ = std::max(now_, *deadline);
+    return;
+  }
+  if (script_.empty()) throw ScriptEnded{};
+  Deliver(script_.front(), keyboard);
+  script_.pop_front();
+}
+
+RunOutcome RunOnTestHost(TestHost& host, void (*program)()) {
+  Attach(&host);
+  RunOutcome outcome;
+  try {
+    program();
+  } catch (const ProgramExit& exit) {
+    outcome.ended = true;
+    outcome.exit = exit;
+    host.Finish(exit);
+  } catch (const ScriptEnded&) {
+    outcome.ended = false;
+  }
+  return outcome;
+}
+
+}  // namespace pc

@@ -1,0 +1,70 @@
+// The text screen's cells, cursor and scrolling.
+#include "platform/text_screen.h"
+
+#include <algorithm>
+
+namespace pc {
+
+void TextScreen::Reset() {
+  ModeReset();
+  attr_ = At(column_, row_).attr & 0x7F;  // the cell under the cursor, without blinking
+}
+
+void TextScreen::ModeReset() {
+  cells_.fill(Cell{' ', kDefaultAttr});
+  column_ = 1;
+  row_ = 1;
+}
+
+void TextScreen::SetForeground(int colour) {
+  attr_ = static_cast<std::uint8_t>((attr_ & 0xF0) | (colour & 0x0F));
+}
+
+void TextScreen::SetBackground(int colour) {
+  attr_ = static_cast<std::uint8_t>((attr_ & 0x8F) | ((colour & 0x07) << 4));
+}
+
+void TextScreen::Clear() {
+  cells_.fill(Cell{' ', attr_});
+  column_ = 1;
+  row_ = 1;
+}
+
+void TextScreen::MoveCursor(int column, int row) {
+  if (column < 1 || column > kTextColumns || row < 1 || row > kTextRows) return;
+  column_ = column;
+  row_ = row;
+}
+
+void TextScreen::Put(std::uint8_t ch) {
+  cells_[Index(column_, row_)] = Cell{ch, attr_};
+  if (++column_ > kTextColumns) NewLine();
+}
+
+void TextScreen::Write(std::string_view cp852) {
+  for (char ch : cp852) Put(static_cast<std::uint8_t>(ch));
+}
+
+void TextScreen::NewLine() {
+  if (row_ == kTextRows) {
+    ScrollUp();
+  } else {
+    ++row_;
+  }
+  column_ = 1;
+}
+
+void TextScreen::ScrollUp() {
+  std::copy(cells_.begin() + kTextColumns, cells_.end(), cells_.begin());
+  std::fill(cells_.end() - kTextColumns, cells_.end(), Cell{' ', attr_});
+}
+
+std::string TextScreen::RowText(int row) const {
+  std::string text;
+  text.reserve(kTextColumns);
+  for (int column = 1; column <= kTextColumns; ++column)
+    text.push_back(static_cast<char>(At(column, row).ch));
+  return text;
+}
+
+}  // namespace pc

@@ -1,0 +1,89 @@
+// Item placement and the trail test that keeps new items off the worm.
+#include "play/items.h"
+
+#include <array>
+
+#include "platform/random.h"
+#include "play/game_state.h"
+
+namespace {
+
+constexpr int kCells = 25;  // per side of the field
+constexpr int kFieldLeft = 150;
+
+std::int16_t Draw() { return static_cast<std::int16_t>(Random(250) + kFieldLeft); }
+bool OnGrid(std::int16_t c) { return c % 10 == 0; }
+
+// The cells the worm covers while an item is placed: the head and the entries behind it
+// that are still drawn (the tail erased in this step is free again).
+struct Occupancy {
+  std::array<std::array<bool, kCells>, kCells> taken{};  // [column][row]
+  std::array<int, kCells> per_column{};
+  int total = 0;
+
+  static Occupancy OfWorm() {
+    Occupancy worm;
+    const std::int32_t s = Game.StepNo;
+    const std::int32_t first = s - Game.TrailLength + 2;
+    for (std::int32_t k = first < 1 ? 1 : first; k <= s; ++k) {
+      const int x = Game.Trail.FX1[k] - 1 - kFieldLeft;
+      const int y = Game.Trail.FY1[k] - 1 - kFieldLeft;
+      if (x < 0 || y < 0 || x % 10 != 0 || y % 10 != 0 || x / 10 >= kCells || y / 10 >= kCells)
+        continue;  // outside the field, or the placeholder
+      bool& cell = worm.taken[static_cast<std::size_t>(x / 10)][static_cast<std::size_t>(y / 10)];
+      if (cell) continue;
+      cell = true;
+      ++worm.per_column[static_cast<std::size_t>(x / 10)];
+      ++worm.total;
+    }
+    return worm;
+  }
+  bool Full() const { return total == kCells * kCells; }
+  bool ColumnFull(int column) const { return per_column[static_cast<std::size_t>(column)] == kCells; }
+};
+
+int CellIndex(std::int16_t c) { return (c - kFieldLeft) / 10; }
+
+}  // namespace
+
+std::int16_t PickCoordinate() {
+  std::int16_t c;
+  do {
+    c = Draw();
+  } while (!OnGrid(c));
+  return c;
+}
+
+void PlaceFirstItem() { Game.CandidateX = PickCoordinate(); }
+
+void TestCandidateX() {
+  Game.CandidateBlocked = 0;
+  if (!OnGrid(Game.CandidateX)) return;
+  const Occupancy worm = Occupancy::OfWorm();
+  if (worm.ColumnFull(CellIndex(Game.CandidateX)) && !worm.Full()) Game.CandidateBlocked = 1;
+}
+
+void TestCandidateY() {
+  Game.CandidateBlocked = 0;
+  if (!OnGrid(Game.CandidateY)) return;
+  const Occupancy worm = Occupancy::OfWorm();
+  const int column = CellIndex(Game.CandidateX);
+  const auto row = static_cast<std::size_t>(CellIndex(Game.CandidateY));
+  if (worm.taken[static_cast<std::size_t>(column)][row] && !worm.ColumnFull(column))
+    Game.CandidateBlocked = 1;
+}
+
+void PlaceNewItem() {
+  do {
+    Game.CandidateX = Draw();
+    TestCandidateX();
+  } while (!OnGrid(Game.CandidateX) || Game.CandidateBlocked == 1);
+  do {
+    Game.CandidateY = Draw();
+    TestCandidateY();
+  } while (!OnGrid(Game.CandidateY) || Game.CandidateBlocked == 1);
+  Game.ItemX = Game.CandidateX;
+  Game.ItemY = Game.CandidateY;
+  Game.ItemX2 = static_cast<std::int16_t>(Game.ItemX + 8);
+  Game.ItemY2 = static_cast<std::int16_t>(Game.ItemY + 8);
+}

@@ -1,0 +1,40 @@
+// The four movement runs; each takes at least one step.
+#include "play/runs.h"
+
+#include "platform/console.h"
+#include "play/game_state.h"
+#include "play/step.h"
+
+namespace {
+
+// Moves the head by (dx, dy) pixels per step until a key waits, the head has met its
+// trail, or the leading edge is past the field.
+template <typename Beyond>
+void Run(int dx, int dy, Beyond beyond) {
+  do {
+    ++Game.StepNo;
+    Game.HeadX1 = static_cast<std::int16_t>(Game.HeadX1 + dx);
+    Game.HeadX2 = static_cast<std::int16_t>(Game.HeadX2 + dx);
+    Game.HeadY1 = static_cast<std::int16_t>(Game.HeadY1 + dy);
+    Game.HeadY2 = static_cast<std::int16_t>(Game.HeadY2 + dy);
+    AdvanceStep();
+  } while (!KeyPressed() && !beyond() && Game.HitSelf != 1);
+}
+
+}  // namespace
+
+void RunRight() {
+  Run(10, 0, [] { return Game.HeadX2 > 400; });
+}
+
+void RunLeft() {
+  Run(-10, 0, [] { return Game.HeadX1 < 150; });
+}
+
+void RunUp() {
+  Run(0, -10, [] { return Game.HeadY1 < 150; });
+}
+
+void RunDown() {
+  Run(0, 10, [] { return Game.HeadY2 > 400; });
+}

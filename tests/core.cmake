@@ -1,0 +1,2 @@
+# The virtual PC and the game on the test host.
+wormfield_gtest(platform_test platform_test.cpp)

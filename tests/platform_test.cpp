@@ -1,0 +1,347 @@
+// The virtual PC on its own: text screen, integer output, keyboard buffer, graphics
+// primitives, error texts and the random generator.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/random.h"
+#include "platform/surface.h"
+#include "platform/test_host.h"
+#include "platform/text_screen.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Text screen
+
+TEST(TextScreen, StartsBlankLightGreyWithCursorHome) {
+  pc::TextScreen screen;
+  EXPECT_EQ(screen.CursorColumn(), 1);
+  EXPECT_EQ(screen.CursorRow(), 1);
+  EXPECT_EQ(screen.Attr(), 0x07);
+  EXPECT_EQ(screen.At(80, 25), (pc::Cell{' ', 0x07}));
+}
+
+TEST(TextScreen, ClearUsesCurrentColoursAndHomesCursor) {
+  pc::TextScreen screen;
+  screen.SetForeground(14);
+  screen.SetBackground(1);
+  screen.MoveCursor(10, 10);
+  screen.Clear();
+  EXPECT_EQ(screen.At(40, 12), (pc::Cell{' ', 0x1E}));
+  EXPECT_EQ(screen.CursorColumn(), 1);
+  EXPECT_EQ(screen.CursorRow(), 1);
+}
+
+TEST(TextScreen, OffScreenCursorPositionsAreIgnored) {
+  pc::TextScreen screen;
+  screen.MoveCursor(5, 6);
+  for (auto [column, row] : std::array<std::pair<int, int>, 5>{{{0, 1}, {81, 1}, {1, 0}, {1, 26}, {-3, 99}}}) {
+    screen.MoveCursor(column, row);
+    EXPECT_EQ(screen.CursorColumn(), 5) << column << "," << row;
+    EXPECT_EQ(screen.CursorRow(), 6) << column << "," << row;
+  }
+}
+
+TEST(TextScreen, WritingPastTheLastColumnContinuesOnTheNextRow) {
+  pc::TextScreen screen;
+  screen.MoveCursor(79, 3);
+  screen.Write("abc");
+  EXPECT_EQ(screen.At(79, 3).ch, 'a');
+  EXPECT_EQ(screen.At(80, 3).ch, 'b');
+  EXPECT_EQ(screen.At(1, 4).ch, 'c');
+  EXPECT_EQ(screen.CursorColumn(), 2);
+  EXPECT_EQ(screen.CursorRow(), 4);
+}
+
+TEST(TextScreen, LineEndOnTheBottomRowScrollsInTheCurrentColours) {
+  pc::TextScreen screen;
+  screen.Write("top");
+  screen.MoveCursor(1, 25);
+  screen.Write("bottom");
+  screen.SetBackground(4);
+  screen.NewLine();
+  EXPECT_EQ(screen.RowText(1).substr(0, 3), "   ");
+  EXPECT_EQ(screen.RowText(24).substr(0, 6), "bottom");
+  EXPECT_EQ(screen.At(1, 25), (pc::Cell{' ', 0x47}));
+  EXPECT_EQ(screen.CursorColumn(), 1);
+  EXPECT_EQ(screen.CursorRow(), 25);
+}
+
+TEST(TextScreen, ColoursKeepOnlyTheirOwnBits) {
+  pc::TextScreen screen;
+  screen.SetForeground(0x1F);  // blink bit is not a foreground colour
+  screen.SetBackground(0x0F);  // backgrounds are 0-7
+  EXPECT_EQ(screen.Attr(), 0x7F);
+}
+
+// ---------------------------------------------------------------------------------------
+// Console operations on an attached machine
+
+class Console : public ::testing::Test {
+ protected:
+  void SetUp() override { pc::Attach(&host); }
+  void TearDown() override { pc::Attach(nullptr); }
+  std::string Written(int row, int length) {
+    return pc::TheMachine().text.RowText(row).substr(0, static_cast<std::size_t>(length));
+  }
+  pc::TestHost host;
+};
+
+TEST_F(Console, IntegerOutputIsRightAlignedToItsMinimumWidth) {
+  struct Case {
+    std::int32_t value;
+    int width;
+    const char* text;
+  };
+  const Case cases[] = {{1, 2, " 1"},     {9, 2, " 9"},     {10, 2, "10"},   {99, 2, "99"},
+                        {100, 2, "100"},  {1000, 2, "1000"}, {300, 0, "300"}, {-7, 0, "-7"},
+                        {-7, 4, "  -7"},  {0, 0, "0"},       {0, 3, "  0"},   {-32768, 0, "-32768"},
+                        {32767, 8, "   32767"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ClrScr();
+    Write(c.value, c.width);
+    Write('|');
+    EXPECT_EQ(Written(1, static_cast<int>(std::string(c.text).size()) + 1), std::string(c.text) + "|");
+  }
+}
+
+TEST_F(Console, OutputWaitsForThePresentBeforeReadKey) {
+  Write("abc");
+  host.Press(pc::Key{'x', 0});
+  EXPECT_EQ(ReadKey(), 'x');
+  ASSERT_EQ(host.Frames().size(), 1u);
+  EXPECT_EQ(host.LastShown().text.RowText(1).substr(0, 3), "abc");
+}
+
+TEST_F(Console, DelayAdvancesTheClockAndKeepsKeysWaiting) {
+  host.PressAt(100, pc::Key{'a', 0});
+  host.PressAt(300, pc::Key{'b', 0});
+  Delay(500);
+  EXPECT_EQ(host.Now(), 500);
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_EQ(ReadKey(), 'b');
+  EXPECT_FALSE(KeyPressed());
+  Delay(0);
+  EXPECT_EQ(host.Now(), 500);
+}
+
+TEST_F(Console, CtrlBreakDropsKeysWritesCaretCAndEndsWith255) {
+  host.PressAt(0, pc::Key{'a', 0});
+  host.PressAt(0, pc::Key{'b', 0});
+  host.BreakAt(5);
+  Delay(10);
+  ASSERT_TRUE(KeyPressed());
+  GotoXY(1, 3);
+  try {
+    ReadKey();
+    FAIL() << "ReadKey returned despite the break";
+  } catch (const pc::ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 255);
+    EXPECT_TRUE(exit.by_break);
+  }
+  EXPECT_EQ(Written(3, 3), "^C ");
+  EXPECT_EQ(pc::TheMachine().text.CursorRow(), 4);
+  EXPECT_EQ(pc::TheMachine().keyboard.Count(), 0u);
+  EXPECT_EQ(host.LastShown().text.RowText(3).substr(0, 2), "^C");
+}
+
+// ---------------------------------------------------------------------------------------
+// Keyboard buffer
+
+TEST(Keyboard, ExtendedKeysComeAsZeroThenTheirScanCode) {
+  pc::Keyboard keyboard;
+  keyboard.Press(pc::Extended(77));
+  keyboard.Press(pc::Key{'H', 0x23});
+  EXPECT_EQ(keyboard.Take(), 0);
+  EXPECT_TRUE(keyboard.Waiting());  // the held-back scan code
+  EXPECT_EQ(keyboard.Take(), 77);
+  EXPECT_EQ(keyboard.Take(), 'H');
+  EXPECT_FALSE(keyboard.Waiting());
+  EXPECT_EQ(keyboard.Take(), std::nullopt);
+}
+
+TEST(Keyboard, AFullBufferDropsOnlyTheNewKey) {
+  pc::Keyboard keyboard;
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(keyboard.Press(pc::Key{static_cast<std::uint8_t>('a' + i), 0}), i < 15) << i;
+  }
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(keyboard.Take(), 'a' + i);
+  EXPECT_FALSE(keyboard.Waiting());
+}
+
+TEST(Keyboard, AHeldScanCodeFreesItsSlot) {
+  pc::Keyboard keyboard;
+  for (int i = 0; i < 15; ++i) keyboard.Press(pc::Extended(72));
+  EXPECT_EQ(keyboard.Take(), 0);
+  EXPECT_TRUE(keyboard.Press(pc::Key{'z', 0}));
+  EXPECT_EQ(keyboard.Take(), 72);
+}
+
+// ---------------------------------------------------------------------------------------
+// Graphics surface
+
+int CountColour(const pc::Surface& surface, std::uint8_t colour) {
+  int n = 0;
+  for (int y = 0; y < pc::kGraphHeight; ++y)
+    for (int x = 0; x < pc::kGraphWidth; ++x) n += surface.Pixel(x, y) == colour;
+  return n;
+}
+
+TEST(Surface, LinesSetBothEndPointsInEveryDirection) {
+  struct Case {
+    int x1, y1, x2, y2, pixels;
+  };
+  const Case cases[] = {{10, 10, 20, 10, 11}, {20, 10, 10, 10, 11}, {5, 5, 5, 15, 11},
+                        {0, 0, 9, 9, 10},     {9, 0, 0, 9, 10},     {3, 3, 3, 3, 1},
+                        {0, 0, 10, 3, 11}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2);
+    pc::Surface surface;
+    surface.SetColour(4);
+    surface.Line(c.x1, c.y1, c.x2, c.y2);
+    EXPECT_EQ(surface.Pixel(c.x1, c.y1), 4);
+    EXPECT_EQ(surface.Pixel(c.x2, c.y2), 4);
+    EXPECT_EQ(CountColour(surface, 4), c.pixels);
+  }
+}
+
+TEST(Surface, DrawingIsClippedToTheScreen) {
+  pc::Surface surface;
+  surface.SetColour(2);
+  surface.Line(-32768, 5, 32767, 5);
+  surface.Line(639, -100, 639, 32767);
+  surface.Rectangle(-10, -10, 700, 500);  // entirely off the edges
+  EXPECT_EQ(CountColour(surface, 2), 640 + 480 - 1);
+  EXPECT_EQ(surface.Pixel(0, 5), 2);
+  EXPECT_EQ(surface.Pixel(639, 479), 2);
+}
+
+TEST(Surface, RectangleIsAnOutlineAndRedrawingReplacesIt) {
+  pc::Surface surface;
+  surface.SetColour(0);
+  surface.Rectangle(251, 251, 259, 259);
+  surface.SetColour(15);
+  surface.Rectangle(251, 251, 259, 259);
+  EXPECT_EQ(CountColour(surface, 15), 32);  // a 9×9 outline
+  EXPECT_EQ(surface.Pixel(255, 255), 0);    // inside untouched
+  EXPECT_EQ(surface.Pixel(251, 259), 15);
+  EXPECT_EQ(surface.Pixel(259, 251), 15);
+}
+
+TEST(Surface, TextIsDrawnInTheCurrentColourAndRecorded) {
+  pc::Surface surface;
+  surface.OutText(400, 450, "AB");
+  int lit = 0;
+  for (int y = 450; y < 458; ++y)
+    for (int x = 400; x < 416; ++x) lit += surface.Pixel(x, y) == 15;
+  EXPECT_GT(lit, 10);
+  EXPECT_EQ(CountColour(surface, 15), lit);  // nothing outside the two 8×8 cells
+  ASSERT_EQ(surface.Texts().size(), 1u);
+  EXPECT_EQ(surface.Texts()[0], (pc::TextRun{400, 450, 15, "AB"}));
+}
+
+TEST(Surface, BackgroundColourShowsInPlaceOfColourZero) {
+  pc::Surface surface;
+  surface.SetBackground(1);
+  surface.SetColour(2);
+  surface.Line(0, 0, 0, 0);
+  EXPECT_EQ(surface.Shown(1, 1), 1);
+  EXPECT_EQ(surface.Shown(0, 0), 2);
+}
+
+class Graphics : public Console {};
+
+TEST_F(Graphics, InitGraphOpensACleanScreenAndCloseGraphReturnsToText) {
+  std::int16_t driver = Detect, mode = 0;
+  InitGraph(driver, mode, "");
+  EXPECT_EQ(GraphResult(), 0);
+  EXPECT_EQ(driver, kVga);
+  EXPECT_EQ(mode, kVgaHi);
+  EXPECT_EQ(pc::TheMachine().mode, pc::Mode::kGraphics);
+  Line(0, 0, 5, 0);
+  EXPECT_EQ(pc::TheMachine().graphics.Pixel(5, 0), 15);
+  SetColor(4);
+  CloseGraph();
+  EXPECT_EQ(pc::TheMachine().mode, pc::Mode::kText);
+  InitGraph(driver, mode, "");
+  EXPECT_EQ(pc::TheMachine().graphics.Pixel(5, 0), 0);
+  EXPECT_EQ(pc::TheMachine().graphics.Colour(), 15);
+}
+
+TEST_F(Graphics, AFailedInitGraphIsReportedOnceByGraphResult) {
+  host.FailGraphics(-2);
+  std::int16_t driver = Detect, mode = 0;
+  InitGraph(driver, mode, "");
+  EXPECT_EQ(pc::TheMachine().mode, pc::Mode::kText);
+  EXPECT_EQ(driver, -2);
+  EXPECT_EQ(GraphResult(), -2);
+  EXPECT_EQ(GraphResult(), 0);
+}
+
+TEST(GraphErrorMsg, EveryCodeHasItsText) {
+  const std::pair<std::int16_t, const char*> table[] = {
+      {0, "No error"},
+      {-1, "(BGI) graphics not installed"},
+      {-2, "Graphics hardware not detected"},
+      {-3, "Device driver file not found (EGAVGA.BGI)"},
+      {-4, "Invalid device driver file (EGAVGA.BGI)"},
+      {-5, "Not enough memory to load driver"},
+      {-6, "Out of memory in scan fill"},
+      {-7, "Out of memory in flood fill"},
+      {-8, "Font file not found (TRIP.CHR)"},
+      {-9, "Not enough memory to load font"},
+      {-10, "Invalid graphics mode for selected driver"},
+      {-11, "Graphics error"},
+      {-12, "Graphics I/O error"},
+      {-13, "Invalid font file (TRIP.CHR)"},
+      {-14, "Invalid font number"},
+      {-15, "Graphics error (-15)"},
+      {-18, "Invalid version"},
+      {-19, "Graphics error (-19)"},
+      {7, "Graphics error (7)"},
+  };
+  for (const auto& [code, text] : table) EXPECT_EQ(GraphErrorMsg(code), text) << code;
+}
+
+// ---------------------------------------------------------------------------------------
+// Random generator
+
+TEST(Random, OneSeedGivesOneSequence) {
+  std::array<std::int32_t, 50> first{}, second{};
+  pc::SeedRandom(1234);
+  for (auto& r : first) r = Random(250);
+  pc::SeedRandom(1234);
+  for (auto& r : second) r = Random(250);
+  EXPECT_EQ(first, second);
+  pc::SeedRandom(1235);
+  for (auto& r : second) r = Random(250);
+  EXPECT_NE(first, second);
+}
+
+TEST(Random, DrawsCoverTheRangeEvenly) {
+  pc::SeedRandom(99);
+  std::array<int, 250> counts{};
+  const int draws = 250 * 400;
+  for (int i = 0; i < draws; ++i) {
+    const std::int32_t r = Random(250);
+    ASSERT_GE(r, 0);
+    ASSERT_LT(r, 250);
+    ++counts[static_cast<std::size_t>(r)];
+  }
+  for (int c : counts) {
+    EXPECT_GT(c, 300);  // expected 400 each; these bounds are over 5 standard deviations
+    EXPECT_LT(c, 500);
+  }
+  EXPECT_EQ(Random(0), 0);
+  EXPECT_EQ(Random(1), 0);
+}
+
+}  // namespace
