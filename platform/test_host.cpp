@@ -35,8 +35,13 @@ void TestHost::Show(const Screen& screen) {
   frames_.push_back(std::move(frame));
 }
 
-void TestHost::Record(bool for_key) {
-  waits_.push_back(WaitRecord{now_, for_key, frames_.empty() ? 0 : frames_.size() - 1});
+void TestHost::Record(std::optional<Millis> deadline) {
+  const WaitRecord wait{now_, !deadline, deadline, frames_.empty() ? 0 : frames_.size() - 1};
+  // A wait that goes on after a key arrived is the same wait of the program.
+  if (!waits_.empty() && waits_.back().deadline == wait.deadline && waits_.back().frame == wait.frame &&
+      waits_.back().for_key == wait.for_key)
+    return;
+  waits_.push_back(wait);
 }
 
 void TestHost::Deliver(const Item& item, Keyboard& keyboard) {
@@ -49,7 +54,7 @@ void TestHost::Deliver(const Item& item, Keyboard& keyboard) {
 
 void TestHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
   const bool poll = deadline && *deadline <= now_;
-  if (!poll) Record(!deadline);
+  if (!poll) Record(deadline);
   if (!deadline && script_.empty() && on_idle_) on_idle_(*this);
 
   if (!script_.empty() && script_.front().time) {

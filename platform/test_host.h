@@ -24,11 +24,12 @@ struct ShownFrame {
   std::shared_ptr<const Surface> graphics;
 };
 
-// One wait of the program: when it began, whether it waited for a key (else for a time),
-// and the frame on the display meanwhile (an index into Frames()).
+// One wait of the program: when it began, whether it waited for a key (else until the
+// deadline), and the frame on the display meanwhile (an index into Frames()).
 struct WaitRecord {
   Millis time = 0;
   bool for_key = false;
+  std::optional<Millis> deadline;
   std::size_t frame = 0;
 };
 
@@ -75,7 +76,7 @@ class TestHost : public Host {
     Key key;
   };
   void Deliver(const Item& item, Keyboard& keyboard);
-  void Record(bool for_key);
+  void Record(std::optional<Millis> deadline);
 
   std::deque<Item> script_;
   std::function<void(TestHost&)> on_idle_;
