@@ -1,3 +1,5 @@
 # The virtual PC and the game on the test host.
 wormfield_gtest(platform_test platform_test.cpp)
 wormfield_gtest(game_test game_test.cpp)
+wormfield_gtest(menu_test menu_test.cpp)
+wormfield_gtest(items_test items_test.cpp)
