@@ -1,0 +1,32 @@
+// Turns SDL's keyboard and text-input events into the PC's keystrokes, the same codes the
+// terminal host delivers, whatever the desktop's keyboard layout.
+#pragma once
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "platform/keyboard.h"
+
+namespace pc {
+
+// What one SDL event asks of the window host.
+struct KeyAction {
+  enum class Kind { kKey, kBreak, kToggleFullscreen };
+  Kind kind = Kind::kKey;
+  Key key{};  // for kKey
+  bool operator==(const KeyAction&) const = default;
+};
+
+class KeyTranslator {
+ public:
+  // Called for every SDL event in the order they arrive; returns what it means (nothing for
+  // events that are not keys). Remembers the modifiers of the last key event, which decide
+  // whether the text that follows a key is typed or belongs to a Ctrl or Alt combination.
+  std::vector<KeyAction> Translate(const SDL_Event& event);
+
+ private:
+  Uint16 mod_ = KMOD_NONE;
+};
+
+}  // namespace pc
