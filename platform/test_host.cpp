@@ -30,7 +30,12 @@ void TestHost::Show(const Screen& screen) {
   frame.time = now_;
   frame.mode = screen.mode;
   frame.text = screen.text;
-  if (screen.mode == Mode::kGraphics && record_graphics_)
+  if (!record_graphics_) {
+    frames_.resize(1);
+    frames_.back() = std::move(frame);
+    return;
+  }
+  if (screen.mode == Mode::kGraphics)
     frame.graphics = std::make_shared<const Surface>(screen.graphics);
   frames_.push_back(std::move(frame));
 }

@@ -52,7 +52,7 @@ class TestHost : public Host {
   // InitGraph calls from the n-th on (counting from 1) fail with the code.
   void FailGraphics(std::int16_t code, int from_call = 1);
   void SetTimeOfDay(Millis time_of_day) { time_of_day_ = time_of_day; }
-  // Long games turn this off: 300 KB a frame adds up.
+  // Long games turn this off: then only the last frame shown is kept, as text alone.
   void RecordGraphics(bool on) { record_graphics_ = on; }
 
   const std::vector<ShownFrame>& Frames() const { return frames_; }
