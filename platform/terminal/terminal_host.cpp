@@ -1,11 +1,373 @@
-// The terminal host is not built yet: it reports so.
+// The terminal host: the virtual PC in the terminal it runs in, through ncursesw. The
+// text screen is terminal text, the graphics screen half-block cells; keys come from
+// ncurses' keypad decoding; the terminal is given back on every way out.
 #include "platform/terminal/terminal_host.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/palette.h"
+#include "platform/terminal/colours.h"
+#include "platform/terminal/frame.h"
+#include "platform/terminal/half_blocks.h"
+#include "platform/terminal/key_input.h"
+#include "platform/terminal/signals.h"
 
 namespace pc {
 
+namespace {
+
+using term::Frame;
+using term::TermCell;
+
+// ---------------------------------------------------------------------------------------
+// Setting up
+
+// Uses the user's locale, or C.UTF-8 for characters when that locale is not UTF-8, since
+// the screens need characters beyond ASCII. False when no UTF-8 locale exists.
+bool UseUtf8Locale() {
+  std::setlocale(LC_ALL, "");
+  auto utf8 = [] { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; };
+  if (utf8()) return true;
+  return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && utf8();
+}
+
+// The bytes that give the screen back: normal attributes, the cursor shown, the keypad
+// in its normal mode and the normal screen, from terminfo without its padding marks.
+std::string RestoreBytes() {
+  std::string bytes;
+  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
+    const char* capability = tigetstr(name);
+    if (capability == nullptr || capability == reinterpret_cast<char*>(-1)) continue;
+    for (const char* at = capability; *at != '\0'; ++at) {
+      if (at[0] == '$' && at[1] == '<' && std::strchr(at, '>') != nullptr) {
+        at = std::strchr(at, '>');  // a delay: the terminal needs none to take these back
+        continue;
+      }
+      bytes.push_back(*at);
+    }
+  }
+  return bytes;
+}
+
+// ---------------------------------------------------------------------------------------
+// The host
+
+class TerminalHost final : public Host {
+ public:
+  TerminalHost(SCREEN* screen, const termios& saved) : screen_(screen), saved_(saved) {
+    depth_ = has_colors() ? term::DepthOf(COLORS) : term::ColourDepth::kNone;
+    pairs_.fill(-1);
+    start_ = std::chrono::steady_clock::now();
+  }
+  ~TerminalHost() override { GiveBack(); }
+
+  void Show(const Screen& screen) override {
+    mode_ = screen.mode;
+    text_ = screen.text;
+    if (mode_ == Mode::kGraphics) graphics_ = screen.graphics;
+    shown_ = true;
+    Paint(false);
+  }
+
+  void Wait(Keyboard& keyboard, std::optional<Millis> deadline) override;
+
+  Millis Now() override {
+    const auto now = std::chrono::steady_clock::now();
+    auto running = now - start_ - paused_total_;
+    if (paused_) running -= now - paused_since_;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(running).count();
+  }
+
+  Millis TimeOfDay() override {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return (static_cast<Millis>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) * 1000 +
+           now.tv_nsec / 1000000;
+  }
+
+  std::int16_t GraphicsStatus() override { return 0; }
+
+  void Finish(const ProgramExit& exit) override {
+    GiveBack();
+    // As on the PC, a Ctrl-Break leaves "^C" where the program stopped: here, the shell.
+    if (exit.by_break) {
+      std::fputs("^C\n", stdout);
+      std::fflush(stdout);
+    }
+  }
+
+ private:
+  bool TakeInput(Keyboard& keyboard);
+  void TakeSignals();
+  void Paint(bool full);
+  void PutFrame(const Frame& frame);
+  int PairOf(std::uint8_t fg, std::uint8_t bg);
+  void Resize();
+  void Suspend();
+  void PauseClock();
+  void ResumeClock();
+  void GiveBack();
+
+  SCREEN* screen_;
+  termios saved_;
+  bool active_ = true;
+  term::KeyInput keys_{term::kEscapeDelayMs};
+  term::ColourDepth depth_;
+  std::array<int, 17 * 17> pairs_;  // colour pair of (fg, bg); index 16: terminal default
+
+  // The screen last shown, kept to redraw it on resize and resume.
+  bool shown_ = false;
+  Mode mode_ = Mode::kText;
+  TextScreen text_;
+  Surface graphics_;
+  bool held_ = false;  // the terminal is too small for the screen: the game waits
+
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::duration paused_total_{};
+  std::chrono::steady_clock::time_point paused_since_;
+  bool paused_ = false;
+};
+
+// ---------------------------------------------------------------------------------------
+// Waiting
+
+void TerminalHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
+  for (;;) {
+    TakeSignals();
+    if (TakeInput(keyboard)) return;
+    // A Ctrl-Break must be able to end a held game: the clock runs again for it.
+    const bool hold = held_ && !keyboard.BreakPending();
+    if (!hold) ResumeClock();
+    if (!hold && deadline && Now() >= *deadline) return;
+
+    int timeout = -1;
+    if (!hold && deadline) timeout = static_cast<int>(std::min<Millis>(*deadline - Now(), 60000));
+    std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {term::WakeFd(), POLLIN, 0}}};
+    if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return;
+    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fds[0].revents & POLLIN) == 0)
+      throw ProgramExit{255};  // the terminal is gone
+  }
+}
+
+bool TerminalHost::TakeInput(Keyboard& keyboard) {
+  using Kind = term::InputEvent::Kind;
+  bool arrived = false;
+  for (const term::InputEvent& event : keys_.ReadAvailable()) {
+    switch (event.kind) {
+      case Kind::kKey:
+        if (!held_) keyboard.Press(event.key), arrived = true;  // unseen while held
+        break;
+      case Kind::kBreak:
+        keyboard.Break();
+        arrived = true;
+        break;
+      case Kind::kSuspend:
+        Suspend();
+        break;
+      case Kind::kResize:
+        Resize();
+        break;
+    }
+  }
+  return arrived;
+}
+
+void TerminalHost::TakeSignals() {
+  const term::SignalFlags flags = term::TakeSignalFlags();
+  if (flags.suspend) Suspend();
+  if (flags.resume) {
+    // Continued after a stop we did not make: whoever stopped us may have changed the
+    // terminal's modes and screen.
+    reset_prog_mode();
+    Resize();
+  } else if (flags.resize) {
+    Resize();
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Drawing
+
+void TerminalHost::Paint(bool full) {
+  if (!shown_) return;
+  Frame frame = mode_ == Mode::kText ? term::ComposeText(text_, COLS, LINES)
+                                     : term::ComposeGraphics(graphics_, COLS, LINES);
+  held_ = !frame.fits;
+  if (held_) PauseClock();
+  if (full) clearok(curscr, TRUE);
+  PutFrame(frame);
+}
+
+void TerminalHost::PutFrame(const Frame& frame) {
+  std::vector<cchar_t> row(static_cast<std::size_t>(frame.columns));
+  for (int y = 0; y < frame.rows; ++y) {
+    for (int x = 0; x < frame.columns; ++x) {
+      const TermCell& cell = frame.At(x, y);
+      wchar_t text[2] = {static_cast<wchar_t>(cell.ch), L'\0'};
+      attr_t attrs = A_NORMAL;
+      int pair = 0;
+      if (depth_ == term::ColourDepth::kNone) {
+        // No colours: lit or dark by brightness, the half blocks chosen to match.
+        auto lit = [](std::uint8_t vga) {
+          if (vga == term::kTerminalDefault) return false;
+          const Rgb& rgb = kVgaPalette[vga & 0x0F];
+          return rgb.r * 30 + rgb.g * 59 + rgb.b * 11 >= 8000;
+        };
+        if (cell.ch == term::kUpperHalf || (cell.ch == U' ' && cell.fg == cell.bg)) {
+          const bool upper = lit(cell.fg), lower = lit(cell.bg);
+          text[0] = upper ? (lower ? L'█' : L'▀') : (lower ? L'▄' : L' ');
+        } else if (lit(cell.bg)) {
+          attrs = A_REVERSE;
+        }
+      } else {
+        pair = PairOf(cell.fg, cell.bg);
+        if (depth_ == term::ColourDepth::k8 && cell.fg != term::kTerminalDefault &&
+            term::MapColour(depth_, cell.fg).bold)
+          attrs = A_BOLD;
+      }
+      setcchar(&row[static_cast<std::size_t>(x)], text, attrs, static_cast<short>(pair), &pair);
+    }
+    mvwadd_wchnstr(stdscr, y, 0, row.data(), frame.columns);
+  }
+  if (frame.cursor) {
+    leaveok(stdscr, FALSE);
+    curs_set(1);
+    wmove(stdscr, frame.cursor->second, frame.cursor->first);
+  } else {
+    leaveok(stdscr, TRUE);
+    curs_set(0);
+  }
+  wrefresh(stdscr);
+}
+
+int TerminalHost::PairOf(std::uint8_t fg, std::uint8_t bg) {
+  auto index = [](std::uint8_t c) { return c == term::kTerminalDefault ? 16 : (c & 0x0F); };
+  int& pair = pairs_[static_cast<std::size_t>(index(fg) * 17 + index(bg))];
+  if (pair < 0) {
+    auto number = [this](std::uint8_t c) {
+      return c == term::kTerminalDefault ? -1 : term::MapColour(depth_, c).number;
+    };
+    pair = alloc_pair(number(fg), number(bg));
+    if (pair < 0) pair = 0;
+  }
+  return pair;
+}
+
+// ---------------------------------------------------------------------------------------
+// Resize, suspend, the clock and giving the terminal back
+
+void TerminalHost::Resize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+    resize_term(size.ws_row, size.ws_col);
+  Paint(true);
+}
+
+void TerminalHost::Suspend() {
+  const bool was_paused = paused_;
+  PauseClock();
+  endwin();
+  tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved_);
+  term::StopAsSuspended();
+  // Continued: take the terminal back, at whatever size it has now.
+  term::TakeSignalFlags();
+  reset_prog_mode();
+  Resize();
+  if (!was_paused && !held_) ResumeClock();
+}
+
+void TerminalHost::PauseClock() {
+  if (paused_) return;
+  paused_ = true;
+  paused_since_ = std::chrono::steady_clock::now();
+}
+
+void TerminalHost::ResumeClock() {
+  if (!paused_) return;
+  paused_ = false;
+  paused_total_ += std::chrono::steady_clock::now() - paused_since_;
+}
+
+void TerminalHost::GiveBack() {
+  if (!active_) return;
+  active_ = false;
+  curs_set(1);
+  endwin();
+  std::fflush(stdout);
+  tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved_);
+  term::RemoveSignalHandlers();
+  delscreen(screen_);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Opening
+
 std::unique_ptr<Host> OpenTerminalHost(std::string& why_not) {
-  why_not = "this build has no terminal display yet";
-  return nullptr;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    why_not = "standard input and output are not a terminal";
+    return nullptr;
+  }
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || *type == '\0') {
+    why_not = "TERM is not set";
+    return nullptr;
+  }
+  if (!UseUtf8Locale()) {
+    why_not = "no UTF-8 locale is available (try LANG=C.UTF-8)";
+    return nullptr;
+  }
+  termios saved{};
+  if (tcgetattr(STDOUT_FILENO, &saved) != 0) {
+    why_not = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
+    return nullptr;
+  }
+
+  // Our handlers go in first, so that ncurses keeps its own out of the way.
+  term::InstallSignalHandlers(STDOUT_FILENO, saved);
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) {
+    term::RemoveSignalHandlers();
+    tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved);
+    why_not = std::string("the terminal type '") + type + "' is not known";
+    return nullptr;
+  }
+  const char* cursor_address = tigetstr("cup");
+  if (cursor_address == nullptr || cursor_address == reinterpret_cast<char*>(-1)) {
+    endwin();
+    delscreen(screen);
+    term::RemoveSignalHandlers();
+    tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved);
+    why_not = std::string("the terminal type '") + type + "' cannot place the cursor";
+    return nullptr;
+  }
+  term::SetRestoreBytes(RestoreBytes());
+  if (has_colors()) {
+    start_color();
+    use_default_colors();
+  }
+  term::SetUpKeyInput(term::kEscapeDelayMs);
+  curs_set(0);
+  return std::make_unique<TerminalHost>(screen, saved);
 }
 
 }  // namespace pc

@@ -1,0 +1,95 @@
+// Composing terminal frames: the text screen, its characters, and the request for a
+// larger terminal.
+#include "platform/terminal/frame.h"
+
+#include <array>
+#include <string>
+
+#include "platform/codepage.h"
+
+namespace pc::term {
+
+namespace {
+
+// The symbols the PC's screen shows for bytes 0-31.
+constexpr std::array<char32_t, 32> kControlSymbols = {
+    U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
+    U'►', U'◄', U'↕', U'‼', U'¶', U'§', U'▬', U'↨', U'↑', U'↓', U'→', U'←', U'∟', U'↔', U'▲', U'▼'};
+
+bool RowIsBlank(const TextScreen& text, int row) {
+  for (int column = 1; column <= kTextColumns; ++column) {
+    const std::uint8_t ch = text.At(column, row).ch;
+    if (ch != ' ' && ch != 0) return false;
+  }
+  return true;
+}
+
+// The words of the text in lines of at most width characters.
+std::vector<std::string> Wrap(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+char32_t DisplayChar(std::uint8_t cp852) {
+  if (cp852 < kControlSymbols.size()) return kControlSymbols[cp852];
+  if (cp852 == 0x7F) return U'⌂';
+  const char32_t ch = kCp852ToUnicode[cp852];
+  return ch == U'\u00AD' ? U'-' : ch;  // a soft hyphen has no width on many terminals
+}
+
+Frame TooSmallFrame(int columns, int rows, int need_columns, int need_rows) {
+  Frame frame(columns, rows);
+  frame.fits = false;
+  const std::string message = "Please make the terminal at least " + std::to_string(need_columns) +
+                              "x" + std::to_string(need_rows) + " (it is " +
+                              std::to_string(columns) + "x" + std::to_string(rows) + ").";
+  const std::vector<std::string> lines = Wrap(message, columns);
+  const int top =
+      rows > static_cast<int>(lines.size()) ? (rows - static_cast<int>(lines.size())) / 2 : 0;
+  for (int i = 0; i < static_cast<int>(lines.size()) && top + i < rows; ++i) {
+    const std::string& line = lines[static_cast<std::size_t>(i)];
+    const int left =
+        columns > static_cast<int>(line.size()) ? (columns - static_cast<int>(line.size())) / 2 : 0;
+    for (int j = 0; j < static_cast<int>(line.size()) && left + j < columns; ++j)
+      frame.At(left + j, top + i).ch =
+          static_cast<unsigned char>(line[static_cast<std::size_t>(j)]);
+  }
+  return frame;
+}
+
+Frame ComposeText(const TextScreen& text, int columns, int rows) {
+  int shown_rows = kTextRows;
+  if (rows < kTextRows && RowIsBlank(text, kTextRows)) shown_rows = kTextRows - 1;
+  if (columns < kTextColumns || rows < shown_rows)
+    return TooSmallFrame(columns, rows, kTextColumns, shown_rows);
+
+  Frame frame(columns, rows);
+  for (int row = 1; row <= shown_rows; ++row) {
+    for (int column = 1; column <= kTextColumns; ++column) {
+      const Cell& cell = text.At(column, row);
+      frame.At(column - 1, row - 1) =
+          TermCell{DisplayChar(cell.ch), cell.Foreground(), cell.Background()};
+    }
+  }
+  if (text.CursorRow() <= shown_rows)
+    frame.cursor = {{text.CursorColumn() - 1, text.CursorRow() - 1}};
+  return frame;
+}
+
+}  // namespace pc::term

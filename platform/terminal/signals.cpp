@@ -1,0 +1,138 @@
+// Signal handling for the terminal host. Handlers only set flags, write to a self-pipe,
+// or write prepared bytes and restore the saved terminal settings, all async-signal-safe.
+#include "platform/terminal/signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace pc::term {
+
+namespace {
+
+// Signals that end the program: the terminal is given back, then the signal does what it
+// would have done.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV, SIGBUS,
+                                  SIGFPE, SIGILL,  SIGABRT, SIGTRAP, SIGSYS};
+constexpr int kFlagSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+constexpr int kSignalCount = NSIG;
+
+int terminal_fd = -1;
+termios saved_settings;
+char restore_bytes[512];
+volatile sig_atomic_t restore_length = 0;
+int wake_pipe[2] = {-1, -1};
+volatile sig_atomic_t suspend_flag = 0, resume_flag = 0, resize_flag = 0;
+struct sigaction previous[kSignalCount];
+bool installed = false;
+
+void WriteAll(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the terminal is gone: nothing more to give back
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+void OnEndingSignal(int signal_number) {
+  const int saved_errno = errno;
+  WriteAll(terminal_fd, restore_bytes, static_cast<std::size_t>(restore_length));
+  tcsetattr(terminal_fd, TCSADRAIN, &saved_settings);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
+  // Blocked while this handler runs; delivered with its default action when it returns.
+  raise(signal_number);
+  errno = saved_errno;
+}
+
+void OnFlagSignal(int signal_number) {
+  const int saved_errno = errno;
+  if (signal_number == SIGTSTP) suspend_flag = 1;
+  if (signal_number == SIGCONT) resume_flag = 1;
+  if (signal_number == SIGWINCH) resize_flag = 1;
+  const char byte = 0;
+  [[maybe_unused]] ssize_t n = write(wake_pipe[1], &byte, 1);  // full pipe: already awake
+  errno = saved_errno;
+}
+
+void Install(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  struct sigaction& old = previous[signal_number];
+  sigaction(signal_number, nullptr, &old);
+  if (old.sa_handler == SIG_IGN && signal_number != SIGTSTP && signal_number != SIGCONT &&
+      signal_number != SIGWINCH)
+    return;  // a signal the caller chose to ignore stays ignored
+  sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace
+
+void InstallSignalHandlers(int fd, const termios& saved) {
+  terminal_fd = fd;
+  saved_settings = saved;
+  restore_length = 0;
+  if (wake_pipe[0] < 0 && pipe(wake_pipe) == 0) {
+    for (int end : wake_pipe) {
+      fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+      fcntl(end, F_SETFD, FD_CLOEXEC);
+    }
+  }
+  suspend_flag = 0;
+  resume_flag = 0;
+  resize_flag = 0;
+  for (int signal_number : kEndingSignals) Install(signal_number, OnEndingSignal);
+  for (int signal_number : kFlagSignals) Install(signal_number, OnFlagSignal);
+  installed = true;
+}
+
+void SetRestoreBytes(std::string_view bytes) {
+  restore_length = 0;
+  const std::size_t length = std::min(bytes.size(), sizeof restore_bytes);
+  std::memcpy(restore_bytes, bytes.data(), length);
+  restore_length = static_cast<sig_atomic_t>(length);
+}
+
+void RemoveSignalHandlers() {
+  if (!installed) return;
+  for (int signal_number : kEndingSignals)
+    sigaction(signal_number, &previous[signal_number], nullptr);
+  for (int signal_number : kFlagSignals)
+    sigaction(signal_number, &previous[signal_number], nullptr);
+  installed = false;
+}
+
+int WakeFd() { return wake_pipe[0]; }
+
+SignalFlags TakeSignalFlags() {
+  char drain[64];
+  while (read(wake_pipe[0], drain, sizeof drain) > 0) {
+  }
+  SignalFlags flags{suspend_flag != 0, resume_flag != 0, resize_flag != 0};
+  suspend_flag = 0;
+  resume_flag = 0;
+  resize_flag = 0;
+  return flags;
+}
+
+void StopAsSuspended() {
+  struct sigaction default_action {
+  }, ours{};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(SIGTSTP, &default_action, &ours);
+  kill(0, SIGTSTP);  // the whole job stops, as it would at Ctrl-Z in cooked mode
+  sigaction(SIGTSTP, &ours, nullptr);
+}
+
+}  // namespace pc::term
