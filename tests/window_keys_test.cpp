@@ -1,0 +1,183 @@
+// The window host's key translation: sequences of SDL events, as a desktop sends them, and
+// the PC keystrokes they must become.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/window/keys.h"
+
+namespace pc {
+namespace {
+
+SDL_Event KeyEvent(Uint32 type, SDL_Scancode code, SDL_Keycode sym, Uint16 mod, bool repeat) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.key.repeat = repeat ? 1 : 0;
+  e.key.keysym.scancode = code;
+  e.key.keysym.sym = sym;
+  e.key.keysym.mod = mod;
+  return e;
+}
+SDL_Event Down(SDL_Scancode code, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+  return KeyEvent(SDL_KEYDOWN, code, sym, mod, false);
+}
+SDL_Event Repeat(SDL_Scancode code, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+  return KeyEvent(SDL_KEYDOWN, code, sym, mod, true);
+}
+SDL_Event Up(SDL_Scancode code, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+  return KeyEvent(SDL_KEYUP, code, sym, mod, false);
+}
+SDL_Event Text(const char* utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
+  return e;
+}
+
+KeyAction Char(std::uint8_t ch) { return {KeyAction::Kind::kKey, Key{ch, 0}}; }
+KeyAction Ext(std::uint8_t scan_code) { return {KeyAction::Kind::kKey, Extended(scan_code)}; }
+const KeyAction kBreak{KeyAction::Kind::kBreak, {}};
+const KeyAction kFullscreen{KeyAction::Kind::kToggleFullscreen, {}};
+
+struct Case {
+  const char* name;
+  std::vector<SDL_Event> events;
+  std::vector<KeyAction> expected;
+};
+
+std::string Describe(const std::vector<KeyAction>& actions) {
+  std::string s;
+  for (const KeyAction& a : actions) {
+    s += a.kind == KeyAction::Kind::kBreak              ? "break "
+         : a.kind == KeyAction::Kind::kToggleFullscreen ? "fullscreen "
+                                                        : "{" + std::to_string(a.key.ch) + "," +
+                                                              std::to_string(a.key.scan) + "} ";
+  }
+  return s;
+}
+
+constexpr Uint16 kNum = KMOD_NUM;
+
+TEST(WindowKeys, EventSequencesBecomeThePcsKeystrokes) {
+  const std::vector<Case> cases = {
+      // Characters come from the text event alone, by their code page 852 code.
+      {"plain letter", {Down(SDL_SCANCODE_A, SDLK_a), Text("a"), Up(SDL_SCANCODE_A, SDLK_a)},
+       {Char('a')}},
+      {"shifted letter",
+       {Down(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT),
+        Down(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT), Text("A")},
+       {Char('A')}},
+      {"digits choose in the menu",
+       {Down(SDL_SCANCODE_1, SDLK_1), Text("1"), Down(SDL_SCANCODE_3, SDLK_3), Text("3")},
+       {Char('1'), Char('3')}},
+      {"Hungarian layout letters",
+       {Down(SDL_SCANCODE_SEMICOLON, 0xE9), Text("é"), Down(SDL_SCANCODE_LEFTBRACKET, 0x151),
+        Text("ő"), Down(SDL_SCANCODE_BACKSLASH, 0x171), Text("ű")},
+       {Char(130), Char(139), Char(251)}},
+      {"dead key composes in the text event",
+       {Down(SDL_SCANCODE_EQUALS, SDLK_EQUALS), Down(SDL_SCANCODE_A, SDLK_a), Text("á")},
+       {Char(160)}},
+      {"text of several characters", {Text("ab")}, {Char('a'), Char('b')}},
+      {"a character code page 852 lacks is dropped", {Text("€"), Text("x")}, {Char('x')}},
+      {"AltGr types its character",
+       {Down(SDL_SCANCODE_RALT, SDLK_RALT, KMOD_RALT), Down(SDL_SCANCODE_Q, SDLK_q, KMOD_RALT),
+        Text("\\")},
+       {Char('\\')}},
+      {"AltGr reported as Ctrl with right Alt",
+       {Down(SDL_SCANCODE_V, SDLK_v, KMOD_LCTRL | KMOD_RALT), Text("@")},
+       {Char('@')}},
+      // Control keys.
+      {"Enter, Backspace, Tab, Esc",
+       {Down(SDL_SCANCODE_RETURN, SDLK_RETURN), Down(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE),
+        Down(SDL_SCANCODE_TAB, SDLK_TAB), Down(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE)},
+       {Char(13), Char(8), Char(9), Char(27)}},
+      {"keypad Enter", {Down(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, kNum)}, {Char(13)}},
+      // Keys without a character: 0 and the scan code.
+      {"arrows",
+       {Down(SDL_SCANCODE_UP, SDLK_UP), Down(SDL_SCANCODE_LEFT, SDLK_LEFT),
+        Down(SDL_SCANCODE_RIGHT, SDLK_RIGHT), Down(SDL_SCANCODE_DOWN, SDLK_DOWN)},
+       {Ext(72), Ext(75), Ext(77), Ext(80)}},
+      {"arrows with NumLock on are still arrows",
+       {Down(SDL_SCANCODE_RIGHT, SDLK_RIGHT, kNum)},
+       {Ext(77)}},
+      {"editing keys",
+       {Down(SDL_SCANCODE_HOME, SDLK_HOME), Down(SDL_SCANCODE_END, SDLK_END),
+        Down(SDL_SCANCODE_PAGEUP, SDLK_PAGEUP), Down(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN),
+        Down(SDL_SCANCODE_INSERT, SDLK_INSERT), Down(SDL_SCANCODE_DELETE, SDLK_DELETE)},
+       {Ext(71), Ext(79), Ext(73), Ext(81), Ext(82), Ext(83)}},
+      {"F1 to F10; F12 is no PC key",
+       {Down(SDL_SCANCODE_F1, SDLK_F1), Down(SDL_SCANCODE_F5, SDLK_F5),
+        Down(SDL_SCANCODE_F10, SDLK_F10), Down(SDL_SCANCODE_F12, SDLK_F12)},
+       {Ext(59), Ext(63), Ext(68)}},
+      {"keypad with NumLock off: arrows and editing keys, no text",
+       {Down(SDL_SCANCODE_KP_8, SDLK_KP_8), Down(SDL_SCANCODE_KP_4, SDLK_KP_4),
+        Down(SDL_SCANCODE_KP_6, SDLK_KP_6), Down(SDL_SCANCODE_KP_2, SDLK_KP_2),
+        Down(SDL_SCANCODE_KP_7, SDLK_KP_7), Down(SDL_SCANCODE_KP_3, SDLK_KP_3),
+        Down(SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD), Down(SDL_SCANCODE_KP_5, SDLK_KP_5)},
+       {Ext(72), Ext(75), Ext(77), Ext(80), Ext(71), Ext(81), Ext(83)}},
+      {"keypad with NumLock on: its digit once, from the text",
+       {Down(SDL_SCANCODE_KP_8, SDLK_KP_8, kNum), Text("8"),
+        Down(SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, kNum), Text(".")},
+       {Char('8'), Char('.')}},
+      // Held keys repeat as the desktop repeats them.
+      {"held arrow repeats",
+       {Down(SDL_SCANCODE_LEFT, SDLK_LEFT), Repeat(SDL_SCANCODE_LEFT, SDLK_LEFT),
+        Repeat(SDL_SCANCODE_LEFT, SDLK_LEFT)},
+       {Ext(75), Ext(75), Ext(75)}},
+      {"held letter repeats through its text",
+       {Down(SDL_SCANCODE_X, SDLK_x), Text("x"), Repeat(SDL_SCANCODE_X, SDLK_x), Text("x")},
+       {Char('x'), Char('x')}},
+      // Ctrl and Alt.
+      {"Ctrl-C is Ctrl-Break",
+       {Down(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL),
+        Down(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL)},
+       {kBreak}},
+      {"Ctrl with Pause is Ctrl-Break", {Down(SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_RCTRL)},
+       {kBreak}},
+      {"Pause alone is nothing", {Down(SDL_SCANCODE_PAUSE, SDLK_PAUSE)}, {}},
+      {"Ctrl with a letter is its control code, any text with it ignored",
+       {Down(SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL), Text("a"),
+        Down(SDL_SCANCODE_Z, SDLK_z, KMOD_RCTRL)},
+       {Char(1), Char(26)}},
+      {"Alt with a letter types nothing",
+       {Down(SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT), Down(SDL_SCANCODE_X, SDLK_x, KMOD_LALT),
+        Text("x")},
+       {}},
+      {"text after Ctrl is let go is typed",
+       {Down(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL),
+        Up(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_NONE), Down(SDL_SCANCODE_A, SDLK_a), Text("a")},
+       {Char('a')}},
+      // The window's own keys.
+      {"F11 and Alt+Enter toggle fullscreen, once per press",
+       {Down(SDL_SCANCODE_F11, SDLK_F11), Repeat(SDL_SCANCODE_F11, SDLK_F11),
+        Down(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT),
+        Down(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT)},
+       {kFullscreen, kFullscreen, kFullscreen}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyTranslator translator;
+    std::vector<KeyAction> got;
+    for (const SDL_Event& e : c.events) {
+      std::vector<KeyAction> actions = translator.Translate(e);
+      got.insert(got.end(), actions.begin(), actions.end());
+    }
+    EXPECT_EQ(Describe(got), Describe(c.expected));
+  }
+}
+
+TEST(WindowKeys, EventsThatAreNoKeysMeanNothing) {
+  KeyTranslator translator;
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  SDL_Event editing{};
+  editing.type = SDL_TEXTEDITING;
+  std::snprintf(editing.edit.text, sizeof editing.edit.text, "%s", "é");
+  EXPECT_TRUE(translator.Translate(motion).empty());
+  EXPECT_TRUE(translator.Translate(editing).empty());
+}
+
+}  // namespace
+}  // namespace pc
