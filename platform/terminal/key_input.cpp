@@ -102,6 +102,7 @@ void SetUpKeyInput(int escape_delay_ms) {
   noecho();  // the program draws every character itself
   nonl();    // Enter arrives as CR (13)
   keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);  // all eight bits of every byte, for UTF-8
   nodelay(stdscr, TRUE);
   set_escdelay(escape_delay_ms);
   for (const FallbackKey& key : kFallbackKeys) {
@@ -136,6 +137,8 @@ void KeyInput::Take(int c, std::vector<InputEvent>& events) {
   if (c > 0xFF) {
     if (c == KEY_RESIZE) {
       events.push_back({Kind::kResize, {}});
+    } else if (c == KEY_MOUSE) {
+      DropControlSequence();  // a mouse report ncurses knows only the start of
     } else if (auto key = KeyOfCode(c)) {
       events.push_back({Kind::kKey, *key});
     }
@@ -196,39 +199,52 @@ void KeyInput::TakeUtf8Byte(std::uint8_t byte, std::vector<InputEvent>& events) 
 // whatever follows the Esc at once is a sequence it does not know: it is read to its end
 // and dropped. Returns false when nothing follows, which makes it a lone Esc.
 bool KeyInput::DropEscapeSequence() {
-  int c = NextByte(false);
+  const int c = NextByte(false);
   if (c == ERR) return false;
-  if (c > 0xFF) return true;  // Esc and a key: Alt with that key, which the PC lacks
-  auto in = [](int ch, int low, int high) { return ch >= low && ch <= high; };
   if (c == '[') {
-    // Control sequence: parameters and intermediates, then one final byte.
-    for (int n = 0; n < kMaxSequence; ++n) {
-      c = NextByte(true);
-      if (c == ERR || in(c, 0x40, 0x7E)) return true;
-      if (!in(c, 0x20, 0x3F)) break;  // not part of it: taken as the next key
-    }
+    DropControlSequence();
   } else if (c == 'O') {
     NextByte(true);  // SS3 and its one byte
-    return true;
   } else if (c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X') {
-    // A string sequence, ended by BEL or by ST (Esc \).
-    for (int n = 0; n < kMaxSequence; ++n) {
-      c = NextByte(true);
-      if (c == ERR || c == 7) return true;
-      if (c == kEsc) {
-        c = NextByte(true);
-        if (c == ERR || c == '\\') return true;
-        break;
-      }
-    }
+    DropStringSequence();
   } else if (c == kEsc) {
     DropEscapeSequence();  // Alt with a key that itself sends a sequence
-    return true;
-  } else {
-    return true;  // Alt with a character
   }
-  if (c != ERR) ungetch(c);
+  // Anything else after the Esc is Alt with that character or key, which the PC lacks.
   return true;
+}
+
+// Reads a string sequence (OSC, DCS, ...) to its end: BEL, or ST (Esc \).
+void KeyInput::DropStringSequence() {
+  for (int n = 0; n < kMaxSequence; ++n) {
+    const int c = NextByte(true);
+    if (c == ERR || c == 7) return;
+    if (c > 0xFF) {  // a key ncurses decoded: the string was cut off before it
+      ungetch(c);
+      return;
+    }
+    if (c == kEsc) {
+      const int next = NextByte(true);
+      if (next != ERR && next != '\\') {  // an Esc of its own, read again with what follows
+        ungetch(next);
+        ungetch(kEsc);
+      }
+      return;
+    }
+  }
+}
+
+// Reads a control sequence after its "Esc [" to its final byte. A byte that cannot belong
+// to it ends it and is read again as the next key.
+void KeyInput::DropControlSequence() {
+  for (int n = 0; n < kMaxSequence; ++n) {
+    const int c = NextByte(true);
+    if (c == ERR || (c >= 0x40 && c <= 0x7E)) return;  // the final byte
+    if (c < 0x20 || c > 0x3F) {                        // neither a parameter nor an intermediate
+      ungetch(c);
+      return;
+    }
+  }
 }
 
 }  // namespace pc::term

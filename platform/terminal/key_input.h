@@ -37,6 +37,8 @@ class KeyInput {
   void Take(int c, std::vector<InputEvent>& events);
   void TakeUtf8Byte(std::uint8_t byte, std::vector<InputEvent>& events);
   bool DropEscapeSequence();
+  void DropControlSequence();
+  void DropStringSequence();
   int NextByte(bool may_wait);
 
   int escape_delay_ms_;
