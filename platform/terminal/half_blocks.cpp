@@ -75,36 +75,71 @@ std::optional<Layout> ChooseLayout(const Image& image, const std::vector<Label>&
 // ---------------------------------------------------------------------------------------
 // Drawing
 
-std::uint8_t BlockColour(const Image& image, int x, int y, int block) {
+namespace {
+
+// How many unmasked pixels of each colour the rectangle holds, clipped to the picture.
+std::array<int, 16> CountColours(const Image& image, int x, int y, int width, int height) {
   std::array<int, 16> count{};
-  for (int py = std::max(y, 0); py < std::min(y + block, image.height); ++py) {
-    for (int px = std::max(x, 0); px < std::min(x + block, image.width); ++px) {
+  for (int py = std::max(y, 0); py < std::min(y + height, image.height); ++py) {
+    for (int px = std::max(x, 0); px < std::min(x + width, image.width); ++px) {
       const std::uint8_t colour = image.At(px, py);
       if (colour != kMasked) ++count[colour & 0x0F];
     }
   }
-  const auto commonest = std::max_element(count.begin(), count.end());
-  if (*commonest == 0) return image.background;
-  int detail = -1;
+  return count;
+}
+
+// The commonest colour of the counts other than `except` (-1: none excepted); -1 if none.
+int Commonest(const std::array<int, 16>& count, int except) {
+  int best = -1;
   for (int colour = 0; colour < 16; ++colour) {
-    if (colour == commonest - count.begin() || count[static_cast<std::size_t>(colour)] == 0)
-      continue;
-    if (detail < 0 ||
-        count[static_cast<std::size_t>(colour)] > count[static_cast<std::size_t>(detail)])
-      detail = colour;
+    const int n = count[static_cast<std::size_t>(colour)];
+    if (colour == except || n == 0) continue;
+    if (best < 0 || n > count[static_cast<std::size_t>(best)]) best = colour;
   }
-  return static_cast<std::uint8_t>(detail >= 0 ? detail : commonest - count.begin());
+  return best;
+}
+
+}  // namespace
+
+BlockReducer::BlockReducer(const Image& image)
+    : image_(image),
+      grid_columns_(CeilDiv(image.width, kGrid)),
+      grounds_(static_cast<std::size_t>(grid_columns_ * CeilDiv(image.height, kGrid)), -1) {}
+
+std::uint8_t BlockReducer::Ground(int x, int y) {
+  const int gx = FloorDiv(x, kGrid), gy = FloorDiv(y, kGrid);
+  int& ground = grounds_[static_cast<std::size_t>(gy * grid_columns_ + gx)];
+  if (ground < 0) {
+    const int colour = Commonest(CountColours(image_, gx * kGrid, gy * kGrid, kGrid, kGrid), -1);
+    ground = colour < 0 ? image_.background : colour;
+  }
+  return static_cast<std::uint8_t>(ground);
+}
+
+std::uint8_t BlockReducer::Colour(int x, int y, int block) {
+  if (x < 0 || y < 0 || x >= image_.width || y >= image_.height) return image_.background;
+  const std::array<int, 16> count = CountColours(image_, x, y, block, block);
+  const std::uint8_t ground = Ground(x, y);
+  const int mark = Commonest(count, ground);
+  if (mark >= 0) return static_cast<std::uint8_t>(mark);
+  return Commonest(count, -1) < 0 ? image_.background : ground;
+}
+
+std::uint8_t BlockColour(const Image& image, int x, int y, int block) {
+  return BlockReducer(image).Colour(x, y, block);
 }
 
 void DrawHalfBlocks(const Image& image, const std::vector<Label>& labels, const Layout& layout,
                     Frame& frame) {
   const int b = layout.block;
+  BlockReducer blocks(image);
   for (int row = 0; row < frame.rows; ++row) {
     const int upper_y = layout.y0 + 2 * (row - layout.row0) * b;
     for (int column = 0; column < frame.columns; ++column) {
       const int x = layout.x0 + (column - layout.column0) * b;
-      const std::uint8_t upper = BlockColour(image, x, upper_y, b);
-      const std::uint8_t lower = BlockColour(image, x, upper_y + b, b);
+      const std::uint8_t upper = blocks.Colour(x, upper_y, b);
+      const std::uint8_t lower = blocks.Colour(x, upper_y + b, b);
       // A cell of one colour is a blank on that background: fewer bytes, same look.
       frame.At(column, row) =
           upper == lower ? TermCell{U' ', upper, upper} : TermCell{kUpperHalf, upper, lower};

@@ -51,8 +51,24 @@ Layout LayoutFor(const Image& image, const std::vector<Label>& labels, int block
 // The finest layout whose content fits the terminal; nullopt when not even the coarsest does.
 std::optional<Layout> ChooseLayout(const Image& image, const std::vector<Label>& labels,
                                    int columns, int rows);
-// The colour a block shows: its only colour, or else the commonest colour other than its
-// commonest, so that thin outlines and small marks are never averaged away.
+// Reduces blocks to the one colour each shows. The ground of a block is the commonest
+// colour of the playfield cell (kGrid square) it lies in; a block shows its commonest colour
+// other than the ground if it has one, so thin outlines and small marks are never averaged
+// away, and the ground otherwise.
+class BlockReducer {
+ public:
+  explicit BlockReducer(const Image& image);
+  std::uint8_t Colour(int x, int y, int block);  // the block with top-left pixel (x, y)
+
+ private:
+  std::uint8_t Ground(int x, int y);
+
+  const Image& image_;
+  int grid_columns_;
+  std::vector<int> grounds_;  // per grid cell; -1 until needed
+};
+
+// One block's colour, as BlockReducer gives it.
 std::uint8_t BlockColour(const Image& image, int x, int y, int block);
 // Fills the frame with the picture and the labels as the layout places them.
 void DrawHalfBlocks(const Image& image, const std::vector<Label>& labels, const Layout& layout,
