@@ -50,10 +50,10 @@ struct Case {
 std::string Describe(const std::vector<KeyAction>& actions) {
   std::string s;
   for (const KeyAction& a : actions) {
-    s += a.kind == KeyAction::Kind::kBreak              ? "break "
-         : a.kind == KeyAction::Kind::kToggleFullscreen ? "fullscreen "
-                                                        : "{" + std::to_string(a.key.ch) + "," +
-                                                              std::to_string(a.key.scan) + "} ";
+    s += a.kind == KeyAction::Kind::kBreak ? "break "
+         : a.kind == KeyAction::Kind::kToggleFullscreen
+             ? "fullscreen "
+             : "{" + std::to_string(a.key.ch) + "," + std::to_string(a.key.scan) + "} ";
   }
   return s;
 }
@@ -63,7 +63,8 @@ constexpr Uint16 kNum = KMOD_NUM;
 TEST(WindowKeys, EventSequencesBecomeThePcsKeystrokes) {
   const std::vector<Case> cases = {
       // Characters come from the text event alone, by their code page 852 code.
-      {"plain letter", {Down(SDL_SCANCODE_A, SDLK_a), Text("a"), Up(SDL_SCANCODE_A, SDLK_a)},
+      {"plain letter",
+       {Down(SDL_SCANCODE_A, SDLK_a), Text("a"), Up(SDL_SCANCODE_A, SDLK_a)},
        {Char('a')}},
       {"shifted letter",
        {Down(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT),
@@ -131,10 +132,10 @@ TEST(WindowKeys, EventSequencesBecomeThePcsKeystrokes) {
        {Char('x'), Char('x')}},
       // Ctrl and Alt.
       {"Ctrl-C is Ctrl-Break",
-       {Down(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL),
-        Down(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL)},
+       {Down(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL), Down(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL)},
        {kBreak}},
-      {"Ctrl with Pause is Ctrl-Break", {Down(SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_RCTRL)},
+      {"Ctrl with Pause is Ctrl-Break",
+       {Down(SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_RCTRL)},
        {kBreak}},
       {"Pause alone is nothing", {Down(SDL_SCANCODE_PAUSE, SDLK_PAUSE)}, {}},
       {"Ctrl with a letter is its control code, any text with it ignored",

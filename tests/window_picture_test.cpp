@@ -46,8 +46,7 @@ std::vector<std::uint32_t> ExpectedCell(std::uint8_t ch, std::uint32_t fg, std::
   return cell;
 }
 
-std::vector<std::uint32_t> CellPixels(const std::vector<std::uint32_t>& px, int column,
-                                      int row) {
+std::vector<std::uint32_t> CellPixels(const std::vector<std::uint32_t>& px, int column, int row) {
   std::vector<std::uint32_t> cell;
   for (int line = 0; line < 16; ++line)
     for (int x = 0; x < 8; ++x)
@@ -59,12 +58,12 @@ TEST(WindowPicture, TextCellsShowTheirGlyphInTheirColoursWithTheCursorUnderlined
   TextScreen text;
   text.SetForeground(14);
   text.SetBackground(1);
-  text.Write("A");           // (1,1)
+  text.Write("A");  // (1,1)
   text.MoveCursor(80, 25);
   text.SetForeground(7);
   text.SetBackground(0);
-  text.Write(Cp852("é"));    // the last cell; the cursor wraps and the screen scrolls
-  text.MoveCursor(40, 12);   // the cursor rests on a blank cell
+  text.Write(Cp852("é"));   // the last cell; the cursor wraps and the screen scrolls
+  text.MoveCursor(40, 12);  // the cursor rests on a blank cell
   ASSERT_NE(kFont8x16['A'], kFont8x16[' ']);
 
   std::vector<std::uint32_t> px(kTextPixelWidth * kTextPixelHeight);
@@ -102,10 +101,14 @@ TEST(WindowPicture, PictureFitsByWholeMultiplesCentredWithBars) {
     Rect want;
   };
   const Fit cases[] = {
-      {640, 480, {0, 0, 640, 480}},         {1280, 960, {0, 0, 1280, 960}},
-      {1279, 959, {319, 239, 640, 480}},    {1920, 1080, {320, 60, 1280, 960}},
-      {1000, 700, {180, 110, 640, 480}},    {2560, 1440, {320, 0, 1920, 1440}},
-      {320, 480, {0, 120, 320, 240}},       {600, 300, {100, 0, 400, 300}},
+      {640, 480, {0, 0, 640, 480}},
+      {1280, 960, {0, 0, 1280, 960}},
+      {1279, 959, {319, 239, 640, 480}},
+      {1920, 1080, {320, 60, 1280, 960}},
+      {1000, 700, {180, 110, 640, 480}},
+      {2560, 1440, {320, 0, 1920, 1440}},
+      {320, 480, {0, 120, 320, 240}},
+      {600, 300, {100, 0, 400, 300}},
       {0, 0, {0, 0, 0, 0}},
   };
   for (const Fit& c : cases) {

@@ -35,6 +35,25 @@ bool RendersOnCpu(SDL_Renderer* renderer) {
   return false;
 }
 
+// Lets SDL try only the desktops the environment names, in SDL's own order; left to itself
+// it would fall back to drivers that draw into memory and show nothing. SDL_VIDEODRIVER,
+// when set, decides instead.
+bool ChooseVideoDriver(std::string& why_not) {
+  if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) return true;
+  auto set = [](const char* name) {
+    const char* value = SDL_getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  bool x11 = set("DISPLAY");
+  bool wayland = set("WAYLAND_DISPLAY");
+  if (!x11 && !wayland) {
+    why_not = "no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // The host
 // ---------------------------------------------------------------------------------------
@@ -85,12 +104,13 @@ bool WindowHost::Open(std::string& why_not) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (!ChooseVideoDriver(why_not)) return false;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     why_not = SDL_GetError();
+    if (const char* x = SDL_getenv("DISPLAY")) why_not += std::string(" (DISPLAY=") + x + ")";
     return false;
   }
   sdl_up_ = true;
-
   SDL_Rect usable{0, 0, kGraphWidth, kGraphHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
   int scale = FirstWindowScale(usable.w, usable.h);
