@@ -1,0 +1,84 @@
+// Fuzz target: the terminal host's input path. The bytes go through a pipe that ncurses
+// reads as an xterm, and are decoded into keys; the decoded keys are checked against what
+// the bytes must give.
+#include <curses.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "fuzz/fuzz_input.h"
+#include "platform/terminal/key_input.h"
+
+namespace {
+
+using pc::term::InputEvent;
+using Kind = InputEvent::Kind;
+
+constexpr int kEscapeDelayMs = 1;         // every byte is in the pipe before decoding starts
+constexpr std::size_t kMaxBytes = 32768;  // half of a pipe's buffer: the write never blocks
+
+// One ncurses screen for the whole run, reading the pipe. Each input is read to its end,
+// so none leaves bytes behind for the next.
+struct PipeTerminal {
+  PipeTerminal() {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    if (pipe(fds) != 0) fuzz::Fail("pipe", __FILE__, __LINE__);
+    in = fdopen(fds[0], "r");
+    out = std::fopen("/dev/null", "w");
+    screen = newterm("xterm", out, in);
+    if (screen == nullptr) fuzz::Fail("newterm(xterm)", __FILE__, __LINE__);
+    set_term(screen);
+    pc::term::SetUpKeyInput(kEscapeDelayMs);
+  }
+  int fds[2] = {-1, -1};
+  std::FILE* in = nullptr;
+  std::FILE* out = nullptr;
+  SCREEN* screen = nullptr;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static PipeTerminal terminal;
+  size = std::min(size, kMaxBytes);
+  if (size > 0 && write(terminal.fds[1], data, size) != static_cast<ssize_t>(size))
+    fuzz::Fail("write to the pipe", __FILE__, __LINE__);
+
+  pc::term::KeyInput keys(kEscapeDelayMs);
+  std::vector<InputEvent> events;
+  for (;;) {
+    const std::vector<InputEvent> more = keys.ReadAvailable();
+    if (more.empty()) break;
+    events.insert(events.end(), more.begin(), more.end());
+  }
+
+  // No byte gives more than one event, and every key has a code to give.
+  FUZZ_CHECK(events.size() <= size);
+  for (const InputEvent& e : events) {
+    FUZZ_CHECK(e.kind != Kind::kResize);
+    if (e.kind == Kind::kKey) FUZZ_CHECK(e.key.ch != 0 || e.key.scan != 0);
+  }
+
+  // Without an Esc no byte can be taken into a sequence: every Ctrl-C is a break and every
+  // Ctrl-Z a suspend; and plain printable ASCII comes through exactly as typed.
+  const std::uint8_t* end = data + size;
+  if (std::find(data, end, 27) == end) {
+    const auto count = [&](Kind kind) {
+      return std::count_if(events.begin(), events.end(),
+                           [&](const InputEvent& e) { return e.kind == kind; });
+    };
+    FUZZ_CHECK(count(Kind::kBreak) == std::count(data, end, 3));
+    FUZZ_CHECK(count(Kind::kSuspend) == std::count(data, end, 26));
+    if (std::all_of(data, end, [](std::uint8_t b) { return b >= 0x20 && b < 0x7F; })) {
+      FUZZ_CHECK(events.size() == size);
+      for (std::size_t i = 0; i < size; ++i)
+        FUZZ_CHECK(events[i].kind == Kind::kKey && events[i].key.ch == data[i]);
+    }
+  }
+  return 0;
+}
