@@ -123,9 +123,11 @@ bool WindowHost::Open(std::string& why_not) {
   }
   SDL_SetWindowMinimumSize(window_, kGraphWidth / 4, kGraphHeight / 4);
   // No vsync: presenting must not hold the program up. OpenGL done on the CPU (as under a
-  // virtual X server) costs far more than SDL's own drawing straight into the window.
+  // virtual X server) costs far more than SDL's own drawing straight into the window,
+  // unless SDL_RENDER_DRIVER asks for it.
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ != nullptr && RendersOnCpu(renderer_)) {
+  if (renderer_ != nullptr && SDL_getenv("SDL_RENDER_DRIVER") == nullptr &&
+      RendersOnCpu(renderer_)) {
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
   }

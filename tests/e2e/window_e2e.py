@@ -13,7 +13,7 @@ import subprocess
 import sys
 import time
 
-WORMFIELD, CLOSE_REQUEST = sys.argv[1], sys.argv[2]
+WORMFIELD = CLOSE_REQUEST = None  # set by main, or by a script that imports this one
 SCREEN = (1600, 1200)  # the first window is then 2x: 1280x960
 
 BLACK, GREEN, RED, GREY, WHITE = (0, 0, 0), (0, 170, 0), (170, 0, 0), (170, 170, 170), (255,) * 3
@@ -399,6 +399,8 @@ def scenario_no_display(x):
 
 
 def main():
+    global WORMFIELD, CLOSE_REQUEST
+    WORMFIELD, CLOSE_REQUEST = sys.argv[1], sys.argv[2]
     scenario = globals().get("scenario_" + sys.argv[3])
     if scenario is None:
         print("unknown scenario " + sys.argv[3], file=sys.stderr)

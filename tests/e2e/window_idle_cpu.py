@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""Measures the CPU the window display uses while the player does nothing: in the menu
+(the cursor blinking), in a game with the worm standing, and with the worm running. The
+program runs in a private Xvfb; the figures are CPU time over wall time, for the program
+and for the X server. A measurement, not a test: it prints figures and checks nothing.
+
+usage: window_idle_cpu.py WORMFIELD [SECONDS]
+"""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import window_e2e as e2e  # noqa: E402
+
+TICK = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICK  # utime + stime
+
+
+def measure(label, game, x, seconds):
+    pids = {"wormfield": game.proc.pid, "Xvfb": x.proc.pid}
+    before = {name: cpu_seconds(pid) for name, pid in pids.items()}
+    start = time.monotonic()
+    time.sleep(seconds)
+    wall = time.monotonic() - start
+    used = {name: (cpu_seconds(pid) - before[name]) / wall * 100 for name, pid in pids.items()}
+    print("%-28s wormfield %5.1f%%   Xvfb %5.1f%%   (%.1f s)" %
+          (label, used["wormfield"], used["Xvfb"], wall))
+
+
+def main():
+    e2e.WORMFIELD = sys.argv[1]
+    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
+    with e2e.Xvfb() as x:
+        game = e2e.Wormfield(x)
+        try:
+            game.wait_shot("the playfield", e2e.in_graphics)
+            time.sleep(0.5)
+            measure("game, worm standing", game, x, seconds)
+            game.key("Up")  # 11 steps of 500 ms to the field's top edge
+            time.sleep(0.2)
+            measure("game, worm running", game, x, min(seconds, 4.5))
+            time.sleep(2.0)  # the head has left the field: the final picture waits for a key
+            game.key("space")
+            game.wait_shot("the menu", e2e.in_menu)
+            time.sleep(0.5)
+            measure("menu, cursor blinking", game, x, seconds)
+            game.key("Escape")
+            game.exit_status()
+        finally:
+            game.kill()
+
+
+if __name__ == "__main__":
+    main()
