@@ -1,8 +1,20 @@
-# The user's entry: installs what is missing, builds into build/, runs the game or the tests.
+# The user's entry: installs what is missing, builds into build/, runs the game or the tests;
+# also the sanitizer build, fuzzing, benchmarks, installing and the Debian package.
 BUILD ?= build
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test clean
+# Sanitizer reports end the test with a failure. The end-to-end runs of the real binary
+# leave leak checking to the unit tests: the display libraries keep memory to the end.
+SANITIZER_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1
+SANITIZER_E2E_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=0
+
+.PHONY: all deps configure build run test sanitize-build fuzz bench install package clean
 
 all: build
 
@@ -18,8 +30,30 @@ build: configure
 run: build
 	@./$(BUILD)/wormfield $(ARGS)
 
-test: build
+sanitize-build: deps
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWORMFIELD_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+test: build sanitize-build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@echo "wormfield: the tests again under AddressSanitizer and UndefinedBehaviorSanitizer"
+	@$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E '_e2e_'
+	@$(SANITIZER_E2E_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '_e2e_'
+
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DWORMFIELD_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+	@sh scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+bench: deps
+	@sh scripts/bench $(BENCH_BUILD)
+
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	@cd $(BUILD) && cpack -G DEB >/dev/null
+	@sh scripts/check-install --deb $(BUILD)/wormfield_*.deb
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
