@@ -4,3 +4,18 @@ wormfield_gtest(terminal_keys_test terminal_keys_test.cpp)
 target_link_libraries(terminal_keys_test PRIVATE wormfield_terminal)
 wormfield_gtest(terminal_frames_test terminal_frames_test.cpp)
 target_link_libraries(terminal_frames_test PRIVATE wormfield_terminal)
+
+# End-to-end: the real binary in tmux panes of their own (and on a pseudo-terminal), one
+# ctest entry a case so they run side by side.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+foreach(case IN ITEMS menu_and_reports short_game_steered_by_arrows
+                      running_off_the_field_ends_the_game ctrl_c_breaks_off_with_255
+                      signals_restore_the_terminal_and_end_the_program ctrl_z_suspends_and_resumes
+                      small_terminal_holds_the_game_until_it_grows unknown_terminal_type_is_refused
+                      command_line a_step_sends_a_few_cells_not_a_redraw)
+  add_test(NAME terminal_e2e.${case}
+           COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/e2e/terminal_e2e.py
+                   TerminalEndToEnd.test_${case})
+  set_tests_properties(terminal_e2e.${case} PROPERTIES
+                       ENVIRONMENT "WORMFIELD=$<TARGET_FILE:wormfield>" TIMEOUT 90)
+endforeach()

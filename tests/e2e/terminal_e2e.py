@@ -1,0 +1,238 @@
+#!/usr/bin/env python3
+"""End-to-end tests of wormfield's terminal display: the real binary in tmux, its screens
+read with capture-pane, its exit status and the terminal settings it leaves behind.
+
+Run one test: WORMFIELD=build/wormfield python3 terminal_e2e.py TerminalEndToEnd.test_menu"""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from terminal_harness import BINARY, UTF8, Pane, PtyRun, bursts, wait_for  # noqa: E402
+
+CREDIT = "Készítette: Humbrelt"
+MENU = [(20, 5, "===Menü==="), (19, 6, "_" * 34), (20, 8, "1. Koordináták kiírása."),
+        (20, 9, "2. Összegyűjtött izék kiírása."), (20, 10, "3. Új játék."), (20, 11, "Esc. Kilép.")]
+# Where the credit line stands on an 80x25 terminal: the content (45x16 cells at one
+# terminal pixel a field cell) is centred.
+CREDIT_AT = (43, 20)
+
+
+def listing(pane):
+    """The listing's entries as (k, FX1, FY1, FX2, FY2), read from the screen."""
+    entries = []
+    for line in pane.lines():
+        if "------------FX1 = " not in line:
+            continue
+        k, rest = line.split("------------")
+        values = [int(part.split("=")[1]) for part in rest.split(";")]
+        entries.append((int(k), *values))
+    return entries
+
+
+class TerminalEndToEnd(unittest.TestCase):
+    def start(self, **kwargs):
+        pane = Pane(**kwargs)
+        self.addCleanup(pane.close)
+        return pane
+
+    def assert_restored(self, pane):
+        self.assertIsNotNone(pane.read("after"))
+        self.assertEqual(pane.read("before"), pane.read("after"), "stty -g before and after")
+
+    def reach_menu(self, pane):
+        """From the start of a game: Esc ends it, one more key closes the graphics."""
+        self.assertTrue(pane.shows(*CREDIT_AT, CREDIT), pane.lines())
+        pane.keys("Escape")
+        pane.keys("x")
+        self.assertTrue(pane.shows(20, 5, "===Menü==="), pane.lines())
+
+    def test_menu_and_reports(self):
+        pane = self.start()
+        self.assertTrue(pane.shows(*CREDIT_AT, CREDIT), pane.lines())
+        self.assertFalse(pane.cursor()[2], "cursor hidden in graphics mode")
+        self.reach_menu(pane)
+        for column, row, text in MENU:
+            self.assertEqual(pane.text_at(column, row, len(text)), text)
+        self.assertEqual(pane.cursor(), (31, 11, True))
+
+        pane.keys("2")
+        self.assertTrue(pane.shows(20, 10, "Sajnos nem vettél fel egyet sem."), pane.lines())
+        pane.keys("x")
+        self.assertTrue(pane.shows(20, 11, "Esc. Kilép."))
+        pane.keys("1")
+        self.assertTrue(wait_for(lambda: listing(pane) == [(1, 300, 300, 300, 300)]), pane.lines())
+        pane.keys("Escape")  # ends the report, not the program
+        self.assertTrue(pane.shows(20, 5, "===Menü==="))
+        pane.keys("3")  # a new game
+        self.assertTrue(pane.shows(*CREDIT_AT, CREDIT), pane.lines())
+        self.reach_menu(pane)
+        pane.keys("Escape")
+        self.assertEqual(pane.status(), 0)
+        self.assert_restored(pane)
+        self.assertTrue(pane.cursor()[2], "cursor shown after the program")
+
+    def test_short_game_steered_by_arrows(self):
+        pane = self.start()
+        self.assertTrue(pane.shows(*CREDIT_AT, CREDIT))
+        pane.keys("Right")
+        # The head one cell right of (250,250): the upper half of a cell, in the field.
+        self.assertTrue(pane.shows(29, 10, "▀"), pane.lines())
+        time.sleep(1.2)
+        pane.keys("Down")
+        time.sleep(1.2)
+        pane.keys("Escape")
+        pane.keys("x")
+        self.assertTrue(pane.shows(20, 5, "===Menü==="))
+        pane.keys("1")
+        entries = wait_for(lambda: listing(pane))
+        self.assertEqual(entries[0], (1, 300, 300, 300, 300))
+        self.assertEqual(entries[1], (2, 261, 251, 269, 259))
+        self.assertEqual([e[0] for e in entries], list(range(1, len(entries) + 1)))
+        moves = [(b[1] - a[1], b[2] - a[2]) for a, b in zip(entries[1:], entries[2:])]
+        turn = moves.index((0, 10)) if (0, 10) in moves else len(moves)
+        self.assertGreaterEqual(turn, 1, moves)
+        self.assertEqual(moves, [(10, 0)] * turn + [(0, 10)] * (len(moves) - turn), moves)
+        self.assertGreater(len(moves) - turn, 0, "the worm turned down")
+        pane.keys("x", "Escape")
+        self.assertEqual(pane.status(), 0)
+
+    def test_running_off_the_field_ends_the_game(self):
+        pane = self.start()
+        self.assertTrue(pane.shows(*CREDIT_AT, CREDIT))
+        pane.keys("Up")  # 11 steps of half a second from (250,250) to y = 140
+        time.sleep(6.5)
+        self.assertEqual(pane.text_at(20, 5, 10), " " * 10, "the final picture stays")
+        pane.keys("x")
+        self.assertTrue(pane.shows(20, 5, "===Menü==="), pane.lines())
+        pane.keys("1")
+        entries = wait_for(lambda: listing(pane))
+        self.assertEqual(entries[-1], (12, 251, 141, 259, 149))
+        pane.keys("x", "Escape")
+        self.assertEqual(pane.status(), 0)
+        self.assert_restored(pane)
+
+    def test_ctrl_c_breaks_off_with_255(self):
+        pane = self.start()
+        self.assertTrue(pane.shows(*CREDIT_AT, CREDIT))
+        pane.keys("Right")
+        time.sleep(0.3)
+        pane.keys("C-c")
+        self.assertEqual(pane.status(), 255)
+        self.assert_restored(pane)
+        self.assertTrue(pane.contains("^C"), pane.lines())
+
+    def test_signals_restore_the_terminal_and_end_the_program(self):
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGSEGV):
+            with self.subTest(signal=number.name):
+                pane = Pane()
+                try:
+                    self.assertTrue(pane.shows(*CREDIT_AT, CREDIT))
+                    os.kill(pane.pid(), number)
+                    self.assertEqual(pane.status(), 128 + number)
+                    self.assert_restored(pane)
+                    self.assertTrue(pane.cursor()[2])
+                finally:
+                    pane.close()
+
+    def test_ctrl_z_suspends_and_resumes(self):
+        pane = self.start(interactive_shell=True)
+        self.assertTrue(pane.contains("$"))
+        pane.keys("cd %s && stty -g > before; TERM=tmux-256color %s --display=terminal"
+                  % (pane.dir, BINARY), "Enter")
+        self.assertTrue(pane.shows(*CREDIT_AT, CREDIT), pane.lines())
+        pane.keys("C-z")
+        self.assertTrue(pane.contains("Stopped"), pane.lines())
+        pane.keys("stty -g > during", "Enter")
+        self.assertTrue(wait_for(lambda: pane.read("during")))
+        self.assertEqual(pane.read("before"), pane.read("during"))
+        pane.keys("fg", "Enter")
+        self.assertTrue(pane.shows(*CREDIT_AT, CREDIT), pane.lines())
+        self.reach_menu(pane)
+        pane.keys("Escape")
+        prompt = lambda: [line for line in pane.lines() if line.strip()][-1] == "$"  # noqa: E731
+        self.assertTrue(wait_for(prompt), pane.lines())
+        pane.keys("echo status=$?; stty -g > after", "Enter")
+        self.assertTrue(pane.contains("status=0"), pane.lines())
+        self.assertTrue(wait_for(lambda: pane.read("after")))
+        self.assertEqual(pane.read("before"), pane.read("after"))
+
+    def test_small_terminal_holds_the_game_until_it_grows(self):
+        pane = self.start(width=80, height=24)
+        self.assertTrue(pane.contains(CREDIT), pane.lines())
+        pane.keys("Right")
+        self.assertTrue(pane.contains("▀"))
+        pane.resize(40, 10)
+        self.assertTrue(pane.contains("Please make the"), pane.lines())
+        time.sleep(2.0)  # four steps' time, while the game is held
+        pane.resize(80, 24)
+        self.assertTrue(pane.contains(CREDIT), pane.lines())
+        pane.keys("Escape")
+        pane.keys("x")
+        # An 80x24 terminal shows the menu's rows 1-24: row 25 is blank.
+        self.assertTrue(pane.shows(20, 5, "===Menü==="), pane.lines())
+        self.assertEqual(pane.cursor(), (31, 11, True))
+        pane.keys("1")
+        entries = wait_for(lambda: listing(pane))
+        self.assertLessEqual(len(entries), 4, "the worm moved while the game was held")
+        pane.keys("x")
+        self.assertTrue(pane.shows(20, 5, "===Menü==="))
+        pane.resize(79, 24)
+        self.assertTrue(pane.contains("at least 80x24"), pane.lines())
+        pane.resize(80, 25)
+        self.assertTrue(pane.shows(20, 11, "Esc. Kilép."), pane.lines())
+        pane.keys("Escape")
+        self.assertEqual(pane.status(), 0)
+        self.assert_restored(pane)
+
+    def test_unknown_terminal_type_is_refused(self):
+        pane = self.start(width=120, term="no-such-terminal")
+        self.assertEqual(pane.status(), 1)
+        self.assertTrue(pane.contains("not known"), pane.lines())
+        self.assert_restored(pane)
+
+    def test_command_line(self):
+        def run(*args, env=None):
+            return subprocess.run([BINARY, *args], stdin=subprocess.DEVNULL, capture_output=True,
+                                  text=True, timeout=10, env=env or {**os.environ, **UTF8})
+
+        result = run("--help")
+        self.assertEqual(result.returncode, 0)
+        for word in ("--display=terminal", "Esc", "Ctrl-C"):
+            self.assertIn(word, result.stdout)
+        result = run("--version")
+        self.assertEqual((result.returncode, result.stdout.split()[0]), (0, "wormfield"))
+        for bad in ("--bogus", "--display=tv", "extra"):
+            result = run(bad)
+            self.assertEqual(result.returncode, 2, bad)
+            self.assertEqual(len(result.stderr.strip().split("\n")), 1, result.stderr)
+        # Not a terminal and no graphical display: a clear line, status 1, at once.
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        for args in ((), ("--display=terminal",)):
+            started = time.monotonic()
+            result = run(*args, env={**env, **UTF8})
+            self.assertEqual(result.returncode, 1, args)
+            self.assertIn("not a terminal", result.stderr)
+            self.assertEqual(len(result.stderr.strip().split("\n")), 1, result.stderr)
+            self.assertLess(time.monotonic() - started, 5)
+
+    def test_a_step_sends_a_few_cells_not_a_redraw(self):
+        run = PtyRun(80, 24)
+        self.addCleanup(run.close)
+        run.pump(1.0)
+        first = sum(len(data) for _, data in run.chunks)
+        run.send(b"\x1b[C")  # right
+        started = time.monotonic()
+        run.pump(4.0)
+        steps = bursts(run.chunks, started + 0.8)  # steady play, one burst a step
+        self.assertGreaterEqual(len(steps), 4, steps)
+        self.assertGreater(first, 1000, "the first picture is drawn whole")
+        self.assertLess(max(steps), 200, steps)
+
+
+if __name__ == "__main__":
+    unittest.main()
