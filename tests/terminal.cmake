@@ -13,9 +13,9 @@ foreach(case IN ITEMS menu_and_reports short_game_steered_by_arrows
                       signals_restore_the_terminal_and_end_the_program ctrl_z_suspends_and_resumes
                       small_terminal_holds_the_game_until_it_grows unknown_terminal_type_is_refused
                       command_line a_step_sends_a_few_cells_not_a_redraw)
-  add_test(NAME terminal_e2e.${case}
+  add_test(NAME terminal_e2e_${case}
            COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/e2e/terminal_e2e.py
                    TerminalEndToEnd.test_${case})
-  set_tests_properties(terminal_e2e.${case} PROPERTIES
+  set_tests_properties(terminal_e2e_${case} PROPERTIES
                        ENVIRONMENT "WORMFIELD=$<TARGET_FILE:wormfield>" TIMEOUT 90)
 endforeach()
