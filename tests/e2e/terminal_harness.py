@@ -52,8 +52,9 @@ class Pane:
                     "ulimit -c 0\n"
                     "stty -g > before\n"
                     "TERM=%s sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' %s\n"
-                    "echo $? > status.new; mv status.new status\n"
+                    "status=$?\n"
                     "stty -g > after\n"
+                    "echo $status > status.new; mv status.new status\n"
                     "exec sleep 600\n"
                     % (shlex.quote(self.dir), shlex.quote(term), " ".join(shlex.quote(a) for a in (BINARY, *args))))
             command = "sh " + shlex.quote(script)
