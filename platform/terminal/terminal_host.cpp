@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -159,7 +160,8 @@ void TerminalHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
     if (!hold && deadline && Now() >= *deadline) return;
 
     int timeout = -1;
-    if (!hold && deadline) timeout = static_cast<int>(std::min<Millis>(*deadline - Now(), 60000));
+    if (!hold && deadline)
+      timeout = static_cast<int>(std::clamp<Millis>(*deadline - Now(), 0, 60000));
     std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {term::WakeFd(), POLLIN, 0}}};
     if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return;
     if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fds[0].revents & POLLIN) == 0)
