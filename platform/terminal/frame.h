@@ -28,8 +28,8 @@ struct Frame {
   std::optional<std::pair<int, int>> cursor;  // column, row from 0; none: hidden
   bool fits = true;                           // false: it asks for a larger terminal
 
-  Frame(int columns_, int rows_, TermCell fill = {})
-      : columns(columns_), rows(rows_), cells(static_cast<std::size_t>(columns_ * rows_), fill) {}
+  Frame(int width, int height, TermCell fill = {})
+      : columns(width), rows(height), cells(static_cast<std::size_t>(width * height), fill) {}
   TermCell& At(int column, int row) {
     return cells[static_cast<std::size_t>(row * columns + column)];
   }
