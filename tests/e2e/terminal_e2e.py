@@ -11,6 +11,7 @@ import sys
 import time
 import unittest
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from terminal_harness import BINARY, UTF8, Pane, PtyRun, bursts, wait_for  # noqa: E402
 

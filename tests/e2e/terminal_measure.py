@@ -9,6 +9,7 @@ import statistics
 import sys
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from terminal_harness import PtyRun, bursts  # noqa: E402
 
