@@ -132,7 +132,8 @@ std::vector<KeyAction> KeyTranslator::Translate(const SDL_Event& event) {
     bool ctrl = (sym.mod & KMOD_CTRL) != 0;
     bool alt = (sym.mod & KMOD_ALT) != 0;
     bool enter = sym.scancode == SDL_SCANCODE_RETURN || sym.scancode == SDL_SCANCODE_KP_ENTER;
-    if (ctrl && (sym.sym == SDLK_c || sym.scancode == SDL_SCANCODE_PAUSE)) {
+    bool pause = sym.scancode == SDL_SCANCODE_PAUSE || sym.sym == SDLK_PAUSE;
+    if (ctrl && (sym.sym == SDLK_c || pause)) {
       actions.push_back({KeyAction::Kind::kBreak, {}});
     } else if (sym.scancode == SDL_SCANCODE_F11 || (alt && enter)) {
       if (!event.key.repeat) actions.push_back({KeyAction::Kind::kToggleFullscreen, {}});

@@ -14,6 +14,7 @@
 
 #include "platform/window/keys.h"
 #include "platform/window/picture.h"
+#include "platform/window/x11_errors.h"
 
 namespace pc {
 namespace {
@@ -105,6 +106,7 @@ bool WindowHost::Open(std::string& why_not) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (!ChooseVideoDriver(why_not)) return false;
+  IgnoreStaleWakeups();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     why_not = SDL_GetError();
     if (const char* x = SDL_getenv("DISPLAY")) why_not += std::string(" (DISPLAY=") + x + ")";
@@ -116,7 +118,7 @@ bool WindowHost::Open(std::string& why_not) {
   int scale = FirstWindowScale(usable.w, usable.h);
   window_ = SDL_CreateWindow("wormfield", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kGraphWidth * scale, kGraphHeight * scale,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) {
     why_not = SDL_GetError();
     return false;
@@ -140,7 +142,9 @@ bool WindowHost::Open(std::string& why_not) {
     return false;
   }
   SDL_StartTextInput();
-  // The PC starts in text mode: a blank screen with the cursor at the top left.
+  // The window appears once its renderer is settled (an OpenGL renderer may have had SDL
+  // make the window anew). The PC starts in text mode: blank, the cursor at the top left.
+  SDL_ShowWindow(window_);
   DrawText(text_, cursor_on_, text_pixels_.data());
   Present();
   return true;

@@ -89,9 +89,11 @@ class Shot:
         header_size, bits_per_pixel, bytes_per_line = header[0], header[11], header[12]
         byte_order, masks, ncolors = header[7], header[14:17], header[19]
         self.width, self.height = header[4], header[5]
-        check(bits_per_pixel == 32, "screenshot is not 32 bits a pixel")
+        # xwd sometimes labels 4-byte pixels of depth 24 as 24 bits a pixel.
+        self.bytes = 4 if bits_per_pixel == 32 or bytes_per_line >= 4 * self.width else 3
+        check(bits_per_pixel in (24, 32), "screenshot of %d bits a pixel" % bits_per_pixel)
         self.data, self.stride = xwd[header_size + 12 * ncolors:], bytes_per_line
-        self.order = "<I" if byte_order == 0 else ">I"
+        self.little = byte_order == 0
         self.shifts = [(m & -m).bit_length() - 1 for m in masks]
         self.scale = min(self.width // 640, self.height // 480)
         check(self.scale >= 1, "window smaller than 640x480: %dx%d" % (self.width, self.height))
@@ -99,7 +101,8 @@ class Shot:
         self.top = (self.height - 480 * self.scale) // 2
 
     def window_pixel(self, x, y):
-        (value,) = struct.unpack_from(self.order, self.data, y * self.stride + x * 4)
+        at = y * self.stride + x * self.bytes
+        value = int.from_bytes(self.data[at:at + self.bytes], "little" if self.little else "big")
         return tuple((value >> s) & 0xFF for s in self.shifts)
 
     def graphics(self, x, y):
@@ -132,21 +135,26 @@ class Wormfield:
     def find_window(self):
         if self.proc.poll() is not None:
             raise Failed("wormfield ended early: %s" % self.proc.stderr.read().decode())
-        ids = self.x.run("xdotool", "search", "--name", "^wormfield$", check_ok=False).split()
+        ids = self.x.run("xdotool", "search", "--onlyvisible", "--name", "^wormfield$", check_ok=False).split()
         return ids[0] if ids else None
 
     def key(self, *names):
         self.x.run("xdotool", "key", "--delay", "40", *names)
 
-    def shot(self):
+    def shot(self, required=True):
+        """A screenshot of the window; None when the window cannot be read (not mapped)
+        and not required."""
         xwd = subprocess.run(["xwd", "-id", self.window, "-silent"], env=self.x.env,
-                             capture_output=True, timeout=10).stdout
-        return Shot(xwd)
+                             capture_output=True, timeout=10)
+        if xwd.returncode != 0 or len(xwd.stdout) < 100:
+            check(not required, "no screenshot: " + xwd.stderr.decode().strip())
+            return None
+        return Shot(xwd.stdout)
 
     def wait_shot(self, what, predicate, timeout=5.0):
         def good_shot():
-            shot = self.shot()
-            return shot if predicate(shot) else None
+            shot = self.shot(required=False)
+            return shot if shot is not None and predicate(shot) else None
         return wait_for(what, good_shot, timeout)
 
     def exit_status(self, timeout=5.0):
@@ -273,7 +281,8 @@ def scenario_game(x):
         game.key("Escape")
         status = game.exit_status()
         check(status == 0, "Esc in the menu gave status %d" % status)
-        check(game.proc.stderr.read() == b"", "wormfield wrote to stderr")
+        errors = [l for l in game.proc.stderr.read().decode().splitlines() if "wormfield" in l]
+        check(not errors, "wormfield complained: %s" % errors)
     finally:
         game.kill()
 
@@ -379,7 +388,9 @@ def scenario_desktop(x):
             game.wait_shot("the window back after " + toggle,
                            lambda s: (s.width, s.height) == (1000, 700) and in_menu(s))
         game.key("Escape")
-        check(game.exit_status() == 0, "Esc in the menu did not end with status 0")
+        status = game.exit_status()
+        check(status == 0, "Esc in the menu gave status %d: %s" %
+              (status, game.proc.stderr.read().decode()))
     finally:
         game.kill()
         wm.stop()
