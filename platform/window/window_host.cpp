@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -226,7 +227,8 @@ void WindowHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
   if (wake < 0) {
     got = SDL_WaitEvent(&event);
   } else {
-    got = SDL_WaitEventTimeout(&event, static_cast<int>(std::max<Millis>(wake - now, 0)));
+    Millis timeout = std::clamp<Millis>(wake - now, 0, std::numeric_limits<int>::max());
+    got = SDL_WaitEventTimeout(&event, static_cast<int>(timeout));
   }
   if (got != 0) {
     Handle(event, keyboard);
@@ -290,9 +292,8 @@ void WindowHost::Handle(const SDL_Event& event, Keyboard& keyboard) {
 // ---------------------------------------------------------------------------------------
 
 Millis WindowHost::Now() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                               start_)
-      .count();
+  auto since_start = std::chrono::steady_clock::now() - start_;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count();
 }
 
 Millis WindowHost::TimeOfDay() {

@@ -125,8 +125,9 @@ class Shot:
 
 class Wormfield:
     def __init__(self, x, *args):
+        """Starts wormfield with args (by default asking for the window)."""
         self.x = x
-        self.proc = subprocess.Popen([WORMFIELD, "--display=window", *args], env=x.env,
+        self.proc = subprocess.Popen([WORMFIELD, *(args or ["--display=window"])], env=x.env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)
         self.window = wait_for("the window", self.find_window)
@@ -288,8 +289,9 @@ def scenario_game(x):
 
 
 def scenario_break(x):
-    """Ctrl-C during a game and Ctrl+Pause in the menu end with status 255."""
-    game = Wormfield(x)
+    """Ctrl-C during a game and Ctrl+Pause in the menu end with status 255. The first run
+    asks for no display: with an X server there, the window is the default."""
+    game = Wormfield(x, "--display=auto")
     try:
         game.wait_shot("the playfield", in_graphics)
         game.key("ctrl+c")
