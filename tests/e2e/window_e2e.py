@@ -124,10 +124,9 @@ class Shot:
 # --- the program ----------------------------------------------------------------------
 
 class Wormfield:
-    def __init__(self, x, *args):
-        """Starts wormfield with args (by default asking for the window)."""
+    def __init__(self, x, args=("--display=window",)):
         self.x = x
-        self.proc = subprocess.Popen([WORMFIELD, *(args or ["--display=window"])], env=x.env,
+        self.proc = subprocess.Popen([WORMFIELD, *args], env=x.env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)
         self.window = wait_for("the window", self.find_window)
@@ -290,8 +289,8 @@ def scenario_game(x):
 
 def scenario_break(x):
     """Ctrl-C during a game and Ctrl+Pause in the menu end with status 255. The first run
-    asks for no display: with an X server there, the window is the default."""
-    game = Wormfield(x, "--display=auto")
+    names no display: with an X server there, the window is the default."""
+    game = Wormfield(x, args=())
     try:
         game.wait_shot("the playfield", in_graphics)
         game.key("ctrl+c")
