@@ -1,0 +1,114 @@
+// The cost of presenting a frame on a real host: a step of the worm (two cells of the field
+// changed) shown again and again, on the terminal host writing to a pty or on the window
+// host (under whatever X server DISPLAY names).
+//   bench_present --host=terminal|window [benchmark options]
+// The terminal host runs in a child on a pty of 80x25 that this program drains, so the
+// benchmark's own report must go to a file: pass --benchmark_out=FILE.
+#include <benchmark/benchmark.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/host.h"
+#include "platform/surface.h"
+#include "platform/terminal/terminal_host.h"
+#include "platform/text_screen.h"
+#include "platform/window/window_host.h"
+
+namespace {
+
+int error_fd = 2;  // the terminal's child reports here, its own stderr being the pty
+
+// The field of a game with a worm of five cells walking right from (200,250); `steps`
+// more cells walked.
+pc::Surface Field(int steps) {
+  pc::Surface s;
+  s.SetColour(2);
+  for (int x = 151; x <= 399; ++x) s.Line(x, 151, x, 399);
+  s.SetColour(15);
+  s.Rectangle(150, 150, 400, 400);
+  s.OutText(400, 450, pc::Cp852("Készítette: Humbrelt"));
+  s.SetColour(4);
+  s.Rectangle(332, 332, 338, 338);
+  for (int k = steps; k < steps + 5; ++k) {
+    s.SetColour(0);
+    s.Rectangle(201 + 10 * k, 251, 209 + 10 * k, 259);
+  }
+  return s;
+}
+
+void PresentStep(benchmark::State& state, pc::Host* host) {
+  const pc::TextScreen text;
+  const pc::Surface frames[2] = {Field(0), Field(1)};
+  int i = 0;
+  for (auto _ : state) {
+    host->Show(pc::Screen{pc::Mode::kGraphics, text, frames[i]});
+    i ^= 1;
+  }
+}
+
+int RunBenchmarks(const std::string& kind, int argc, char** argv) {
+  std::string why;
+  std::unique_ptr<pc::Host> host =
+      kind == "terminal" ? pc::OpenTerminalHost(why) : pc::OpenWindowHost(why);
+  if (!host) {
+    dprintf(error_fd, "bench_present: cannot open the %s host: %s\n", kind.c_str(), why.c_str());
+    return 1;
+  }
+  benchmark::RegisterBenchmark(("BM_PresentStep/" + kind).c_str(), PresentStep, host.get());
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  host->Finish(pc::ProgramExit{});
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string kind;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--host=", 7) == 0) {
+      kind = argv[i] + 7;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  if (kind != "terminal" && kind != "window") {
+    std::fprintf(stderr, "usage: bench_present --host=terminal|window [benchmark options]\n");
+    return 2;
+  }
+  int count = static_cast<int>(args.size());
+  if (kind == "window") return RunBenchmarks(kind, count, args.data());
+
+  error_fd = dup(2);
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 25;
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child < 0) {
+    std::perror("bench_present: forkpty");
+    return 1;
+  }
+  if (child == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    _exit(RunBenchmarks(kind, count, args.data()));
+  }
+  // Drains what the host writes, as a terminal would, until the child is done.
+  char buffer[65536];
+  while (read(master, buffer, sizeof buffer) > 0) {
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
