@@ -119,9 +119,16 @@ TEST(WindowKeys, EventSequencesBecomeThePcsKeystrokes) {
         Down(SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD), Down(SDL_SCANCODE_KP_5, SDLK_KP_5)},
        {Ext(72), Ext(75), Ext(77), Ext(80), Ext(71), Ext(81), Ext(83)}},
       {"keypad with NumLock on: its digit once, from the text",
-       {Down(SDL_SCANCODE_KP_8, SDLK_KP_8, kNum), Text("8"),
-        Down(SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, kNum), Text(".")},
-       {Char('8'), Char('.')}},
+       {Down(SDL_SCANCODE_KP_8, SDLK_KP_8, kNum), Text("8"), Up(SDL_SCANCODE_KP_8, SDLK_KP_8, kNum),
+        Down(SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, kNum), Text(",")},
+       {Char('8'), Char(',')}},
+      {"keypad: the text decides, not SDL's idea of NumLock",
+       {Down(SDL_SCANCODE_KP_6, SDLK_KP_6), Text("6"), Down(SDL_SCANCODE_KP_6, SDLK_KP_6, kNum)},
+       {Char('6'), Ext(77)}},
+      {"keypad arrow followed at once by another key keeps the order",
+       {Down(SDL_SCANCODE_KP_4, SDLK_KP_4), Down(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE),
+        Down(SDL_SCANCODE_KP_2, SDLK_KP_2), Text("x")},
+       {Ext(75), Char(27), Char('x')}},
       // Held keys repeat as the desktop repeats them.
       {"held arrow repeats",
        {Down(SDL_SCANCODE_LEFT, SDLK_LEFT), Repeat(SDL_SCANCODE_LEFT, SDLK_LEFT),
@@ -165,6 +172,8 @@ TEST(WindowKeys, EventSequencesBecomeThePcsKeystrokes) {
       std::vector<KeyAction> actions = translator.Translate(e);
       got.insert(got.end(), actions.begin(), actions.end());
     }
+    std::vector<KeyAction> rest = translator.Flush();  // the host flushes after each batch
+    got.insert(got.end(), rest.begin(), rest.end());
     EXPECT_EQ(Describe(got), Describe(c.expected));
   }
 }

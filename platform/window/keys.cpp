@@ -13,9 +13,7 @@ namespace pc {
 namespace {
 
 // The PC's scan code of a key that types no character, by SDL's physical scancode.
-// The keypad's arrows and editing keys count only while NumLock is off; with NumLock on
-// they type digits, which arrive as text.
-std::optional<std::uint8_t> ExtendedScan(SDL_Scancode code, bool num_lock) {
+std::optional<std::uint8_t> ExtendedScan(SDL_Scancode code) {
   switch (code) {
     case SDL_SCANCODE_UP:
       return scan::kUp;
@@ -42,7 +40,12 @@ std::optional<std::uint8_t> ExtendedScan(SDL_Scancode code, bool num_lock) {
   }
   if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10)
     return static_cast<std::uint8_t>(scan::kF1 + (code - SDL_SCANCODE_F1));
-  if (num_lock) return std::nullopt;
+  return std::nullopt;
+}
+
+// The scan code of a keypad key as an arrow or editing key, which it is while it types no
+// digit (NumLock off, or Shift with NumLock on).
+std::optional<std::uint8_t> KeypadScan(SDL_Scancode code) {
   switch (code) {
     case SDL_SCANCODE_KP_8:
       return scan::kUp;
@@ -122,8 +125,16 @@ KeyAction Press(Key key) { return KeyAction{KeyAction::Kind::kKey, key}; }
 
 }  // namespace
 
-std::vector<KeyAction> KeyTranslator::Translate(const SDL_Event& event) {
+std::vector<KeyAction> KeyTranslator::Flush() {
   std::vector<KeyAction> actions;
+  if (keypad_) actions.push_back(Press(*keypad_));
+  keypad_.reset();
+  return actions;
+}
+
+std::vector<KeyAction> KeyTranslator::Translate(const SDL_Event& event) {
+  if (event.type == SDL_TEXTINPUT) keypad_.reset();  // the keypad key typed its character
+  std::vector<KeyAction> actions = Flush();
   if (event.type == SDL_KEYUP) {
     mod_ = event.key.keysym.mod;
   } else if (event.type == SDL_KEYDOWN) {
@@ -139,8 +150,10 @@ std::vector<KeyAction> KeyTranslator::Translate(const SDL_Event& event) {
       if (!event.key.repeat) actions.push_back({KeyAction::Kind::kToggleFullscreen, {}});
     } else if (auto control = ControlChar(sym.scancode)) {
       actions.push_back(Press(Key{*control, 0}));
-    } else if (auto scan_code = ExtendedScan(sym.scancode, (sym.mod & KMOD_NUM) != 0)) {
+    } else if (auto scan_code = ExtendedScan(sym.scancode)) {
       actions.push_back(Press(Extended(*scan_code)));
+    } else if (auto keypad = KeypadScan(sym.scancode)) {
+      keypad_ = Extended(*keypad);
     } else if (CombinationHeld(sym.mod) && ctrl && sym.sym >= SDLK_a && sym.sym <= SDLK_z) {
       // Ctrl with a letter types its control code (Ctrl-A is 1); it sends no text.
       actions.push_back(Press(Key{static_cast<std::uint8_t>(sym.sym - SDLK_a + 1), 0}));

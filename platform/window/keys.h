@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <optional>
 #include <vector>
 
 #include "platform/keyboard.h"
@@ -24,9 +25,15 @@ class KeyTranslator {
   // events that are not keys). Remembers the modifiers of the last key event, which decide
   // whether the text that follows a key is typed or belongs to a Ctrl or Alt combination.
   std::vector<KeyAction> Translate(const SDL_Event& event);
+  // Called once the events waiting have been translated: a keypad key that typed no text
+  // (NumLock off) is its arrow or editing key.
+  std::vector<KeyAction> Flush();
 
  private:
   Uint16 mod_ = KMOD_NONE;
+  // A keypad key's extended code, held until it is clear whether the key typed a digit:
+  // the text event that follows it says so better than SDL's idea of NumLock.
+  std::optional<Key> keypad_;
 };
 
 }  // namespace pc

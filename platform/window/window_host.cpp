@@ -78,6 +78,8 @@ class WindowHost final : public Host {
  private:
   bool MakeTextures();
   void Handle(const SDL_Event& event, Keyboard& keyboard);
+  // Carries out what the key translation made of the events.
+  void Apply(const std::vector<KeyAction>& actions, Keyboard& keyboard);
   // Uploads the pixels of the current mode and shows them in the window.
   void Present();
   void Close();
@@ -233,6 +235,7 @@ void WindowHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
   if (got != 0) {
     Handle(event, keyboard);
     while (SDL_PollEvent(&event) != 0) Handle(event, keyboard);
+    Apply(keys_.Flush(), keyboard);
   }
   if (mode_ == Mode::kText && CursorOn(Now()) != cursor_on_) {
     cursor_on_ = !cursor_on_;
@@ -269,7 +272,11 @@ void WindowHost::Handle(const SDL_Event& event, Keyboard& keyboard) {
     default:
       break;
   }
-  for (const KeyAction& action : keys_.Translate(event)) {
+  Apply(keys_.Translate(event), keyboard);
+}
+
+void WindowHost::Apply(const std::vector<KeyAction>& actions, Keyboard& keyboard) {
+  for (const KeyAction& action : actions) {
     switch (action.kind) {
       case KeyAction::Kind::kKey:
         keyboard.Press(action.key);
