@@ -245,6 +245,15 @@ def scenario_game(x):
         check(item[0] == item[1] and (item[0] - 2) % 10 == 0,
               "first item not on the diagonal: %s" % (item,))
 
+        # The keypad's arrows steer too (NumLock is off in a new X server).
+        game.key("KP_Down")
+        time.sleep(0.7)
+        game.key("space")
+        time.sleep(0.8)
+        worm = box_of(game.shot(), BLACK, 151, 151, 399, 399)
+        check(worm is not None and worm[0] == head[0] and worm[3] > head[3],
+              "keypad Down did not turn the worm down: %s, before %s" % (worm, head))
+
         game.key("Escape")
         time.sleep(0.3)
         check(in_graphics(game.shot()), "final picture did not stay until a key")
