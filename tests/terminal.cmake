@@ -19,3 +19,13 @@ foreach(case IN ITEMS menu_and_reports short_game_steered_by_arrows
   set_tests_properties(terminal_e2e_${case} PROPERTIES
                        ENVIRONMENT "WORMFIELD=$<TARGET_FILE:wormfield>" TIMEOUT 90)
 endforeach()
+
+# End-to-end under faults: the terminal's input closing, random bytes typed for seconds, a
+# terminal resized to tiny and back during a game.
+foreach(case IN ITEMS hangup input_closed_while_the_display_stays)
+  add_test(NAME terminal_e2e_fault_${case}
+           COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/e2e/terminal_faults.py
+                   TerminalFaults.test_${case})
+  set_tests_properties(terminal_e2e_fault_${case} PROPERTIES
+                       ENVIRONMENT "WORMFIELD=$<TARGET_FILE:wormfield>" TIMEOUT 90)
+endforeach()

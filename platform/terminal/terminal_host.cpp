@@ -108,6 +108,7 @@ class TerminalHost final : public Host {
 
   void Finish(const ProgramExit& exit) override {
     GiveBack();
+    if (input_closed_) std::fputs("wormfield: the terminal's input has closed\n", stderr);
     // As on the PC, a Ctrl-Break leaves "^C" where the program stopped: here, the shell.
     if (exit.by_break) {
       std::fputs("^C\n", stdout);
@@ -139,7 +140,8 @@ class TerminalHost final : public Host {
   Mode mode_ = Mode::kText;
   TextScreen text_;
   Surface graphics_;
-  bool held_ = false;  // the terminal is too small for the screen: the game waits
+  bool held_ = false;          // the terminal is too small for the screen: the game waits
+  bool input_closed_ = false;  // the terminal hung up: the program ended for it
 
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::duration paused_total_{};
@@ -164,8 +166,12 @@ void TerminalHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
       timeout = static_cast<int>(std::clamp<Millis>(*deadline - Now(), 0, 60000));
     std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {term::WakeFd(), POLLIN, 0}}};
     if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return;
-    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fds[0].revents & POLLIN) == 0)
-      throw ProgramExit{255};  // the terminal is gone
+    // A hung-up terminal also reports input, which reads as nothing for ever: no key can
+    // come any more, so the program ends rather than spin.
+    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      input_closed_ = true;
+      throw ProgramExit{1};
+    }
   }
 }
 

@@ -34,11 +34,12 @@ def wait_for(predicate, timeout=10.0, interval=0.05):
 class Pane:
     """wormfield run by a small shell script in a detached tmux pane of its own server.
 
-    The script notes `stty -g` before and after the run, the exit status, and the
-    program's pid (it execs into wormfield), then keeps the pane open for reading."""
+    The script notes `stty -g` before and after the run, the CPU time the run took, the
+    exit status, and the program's pid (it execs into wormfield), then keeps the pane open
+    for reading. `stdin` names a file the program reads instead of the pane."""
 
     def __init__(self, width=80, height=25, args=("--display=terminal",), term="tmux-256color",
-                 interactive_shell=False):
+                 interactive_shell=False, stdin=None):
         self.dir = tempfile.mkdtemp(prefix="wormfield-e2e-")
         self.socket = "wormfield-e2e-" + uuid.uuid4().hex[:12]
         env = {**os.environ, **UTF8}
@@ -51,12 +52,14 @@ class Pane:
                     "cd %s\n"
                     "ulimit -c 0\n"
                     "stty -g > before\n"
-                    "TERM=%s sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' %s\n"
+                    "TERM=%s sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' %s%s\n"
                     "status=$?\n"
                     "stty -g > after\n"
+                    "times > times\n"
                     "echo $status > status.new; mv status.new status\n"
                     "exec sleep 600\n"
-                    % (shlex.quote(self.dir), shlex.quote(term), " ".join(shlex.quote(a) for a in (BINARY, *args))))
+                    % (shlex.quote(self.dir), shlex.quote(term), " ".join(shlex.quote(a) for a in (BINARY, *args)),
+                       "" if stdin is None else " < " + shlex.quote(stdin)))
             command = "sh " + shlex.quote(script)
         self.tmux("new-session", "-d", "-x", str(width), "-y", str(height), command, env=env)
 
@@ -83,6 +86,14 @@ class Pane:
             self.tmux("send-keys", key)
             if key == "Escape":
                 time.sleep(0.1)
+
+    def type_bytes(self, data):
+        """Types the bytes as they are, in one write to the pane (through a paste buffer)."""
+        path = os.path.join(self.dir, "typed")
+        with open(path, "wb") as f:
+            f.write(data)
+        self.tmux("load-buffer", "-b", "typed", path)
+        self.tmux("paste-buffer", "-d", "-r", "-b", "typed")
 
     def resize(self, width, height):
         self.tmux("resize-window", "-x", str(width), "-y", str(height))
@@ -119,6 +130,11 @@ class Pane:
     def status(self, timeout=10.0):
         value = wait_for(lambda: self.read("status"), timeout)
         return None if value is None else int(value)
+
+    def cpu_seconds(self):
+        """User and system CPU time of the finished run, from the shell's `times`."""
+        children = self.read("times").split("\n")[1].split()
+        return sum(int(t.split("m")[0]) * 60 + float(t.split("m")[1].rstrip("s")) for t in children)
 
     def pid(self):
         return int(wait_for(lambda: self.read("pid"), 5.0))
