@@ -147,6 +147,9 @@ class Wormfield:
         xwd = subprocess.run(["xwd", "-id", self.window, "-silent"], env=self.x.env,
                              capture_output=True, timeout=10)
         if xwd.returncode != 0 or len(xwd.stdout) < 100:
+            if required and self.proc.poll() is not None:
+                raise Failed("wormfield ended with status %d: %s" %
+                             (self.proc.returncode, self.proc.stderr.read().decode()))
             check(not required, "no screenshot: " + xwd.stderr.decode().strip())
             return None
         return Shot(xwd.stdout)
