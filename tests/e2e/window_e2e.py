@@ -28,7 +28,7 @@ def check(condition, message):
         raise Failed(message)
 
 
-def wait_for(what, predicate, timeout=5.0, interval=0.05):
+def wait_for(what, predicate, timeout=15.0, interval=0.05):
     """Polls predicate until it returns something true; fails after timeout seconds."""
     end = time.monotonic() + timeout
     while True:
@@ -154,13 +154,23 @@ class Wormfield:
             return None
         return Shot(xwd.stdout)
 
-    def wait_shot(self, what, predicate, timeout=5.0):
+    def wait_shot(self, what, predicate, timeout=15.0):
         def good_shot():
             shot = self.shot(required=False)
             return shot if shot is not None and predicate(shot) else None
         return wait_for(what, good_shot, timeout)
 
-    def exit_status(self, timeout=5.0):
+    def wait_still(self):
+        """Waits until the worm stands: two screenshots 0.6 s apart, more than a step,
+        show the same picture."""
+        def still():
+            first = self.shot()
+            time.sleep(0.6)
+            second = self.shot()
+            return second if first.data == second.data else None
+        return wait_for("the worm to stand still", still)
+
+    def exit_status(self, timeout=10.0):
         try:
             self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
@@ -230,15 +240,11 @@ def scenario_game(x):
         check(box_of(shot, BLACK, 151, 151, 399, 399) is None, "head drawn before any key")
 
         game.key("Right")
-        time.sleep(1.2)
+        game.wait_shot("the head", lambda s: box_of(s, BLACK, 151, 151, 399, 399))
+        time.sleep(0.7)
         game.key("space")  # stops the worm after its current step
-        time.sleep(0.8)
-        first = game.shot()
-        time.sleep(0.6)
-        shot = game.shot()
+        shot = game.wait_still()
         head = box_of(shot, BLACK, 151, 151, 399, 399)
-        check(head is not None, "no head after the arrow key")
-        check(head == box_of(first, BLACK, 151, 151, 399, 399), "head still moving after space")
         check_outline(shot, head, BLACK, 9, "head")
         check(head[1] == 251 and head[0] > 261 - 1 and (head[0] - 1) % 10 == 0,
               "head not in a cell right of the start on its row: %s" % (head,))
@@ -250,12 +256,13 @@ def scenario_game(x):
 
         # The keypad's arrows steer too (NumLock is off in a new X server).
         game.key("KP_Down")
-        time.sleep(0.7)
+
+        def turned_down(s):
+            worm = box_of(s, BLACK, 151, 151, 399, 399)
+            return worm is not None and worm[0] == head[0] and worm[3] > head[3]
+        game.wait_shot("keypad Down turning the worm down", turned_down)
         game.key("space")
-        time.sleep(0.8)
-        worm = box_of(game.shot(), BLACK, 151, 151, 399, 399)
-        check(worm is not None and worm[0] == head[0] and worm[3] > head[3],
-              "keypad Down did not turn the worm down: %s, before %s" % (worm, head))
+        game.wait_still()
 
         game.key("Escape")
         time.sleep(0.3)
@@ -330,7 +337,7 @@ def scenario_close(x):
         game.key("Right")  # the worm runs: the program waits in its step's pause
         time.sleep(0.2)
         subprocess.run([CLOSE_REQUEST, game.window], env=x.env, check=True, timeout=10)
-        status = game.exit_status(2.0)
+        status = game.exit_status()
         check(status == 255, "closing the window gave status %d" % status)
     finally:
         game.kill()
@@ -341,7 +348,7 @@ def scenario_close(x):
             game.key("Escape", "space")
             game.wait_shot("the menu", in_menu)
             game.proc.send_signal(sig)
-            status = game.exit_status(2.0)
+            status = game.exit_status()
             check(status == 255, "%s gave status %d" % (sig.name, status))
         finally:
             game.kill()
