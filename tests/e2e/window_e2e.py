@@ -245,8 +245,9 @@ def scenario_game(x):
         game.key("space")  # stops the worm after its current step
         shot = game.wait_still()
         head = box_of(shot, BLACK, 151, 151, 399, 399)
+        check(head is not None, "the head went away")
         check_outline(shot, head, BLACK, 9, "head")
-        check(head[1] == 251 and head[0] > 261 - 1 and (head[0] - 1) % 10 == 0,
+        check(head[1] == 251 and head[0] >= 261 and (head[0] - 1) % 10 == 0,
               "head not in a cell right of the start on its row: %s" % (head,))
         item = box_of(shot, RED, 151, 151, 399, 399)
         check(item is not None, "no item")
