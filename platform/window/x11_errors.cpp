@@ -1,4 +1,8 @@
-// An Xlib error handler that lets the wake-up message to a closed window pass.
+// An Xlib error handler that lets a refused wake-up message pass. SDL sends messages to the
+// program's window over a second X connection to wake its own event wait; one that arrives
+// after the window is destroyed at exit is refused with BadWindow, and Xlib's default
+// handler would report it when SDL closes that connection and end the process with status
+// 1 instead of the program's own.
 #include "platform/window/x11_errors.h"
 
 #include <X11/Xlib.h>

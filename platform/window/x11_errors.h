@@ -3,11 +3,8 @@
 
 namespace pc {
 
-// Called before SDL opens its X connections. SDL wakes its own event wait by sending a
-// message to the program's window; one sent as the window closes is refused by the X
-// server, and Xlib's default handler would then end the process with status 1 when SDL
-// closes the connection. That one error is ignored; every other goes to the previous
-// handler as before.
+// Called before SDL opens its X connections: lets the one harmless error pass (see the
+// .cpp); every other X error goes to the handler that was there before.
 void IgnoreStaleWakeups();
 
 }  // namespace pc
