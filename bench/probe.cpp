@@ -60,6 +60,9 @@ std::string ReadFile(const std::string& path) {
   return text;
 }
 
+// ---------------------------------------------------------------------------------------
+// The program under measure: its CPU time, peak memory and end
+
 class Program {
  public:
   virtual ~Program() = default;
@@ -120,6 +123,9 @@ class Program {
   }
 };
 
+// ---------------------------------------------------------------------------------------
+// On a pty: keys typed into it, output read and timed
+
 class TerminalProgram : public Program {
  public:
   TerminalProgram(const char* binary, int columns, int rows) {
@@ -158,6 +164,9 @@ class TerminalProgram : public Program {
  private:
   int master_ = -1;
 };
+
+// ---------------------------------------------------------------------------------------
+// In a window: keys by xdotool, the first frame seen on the X server
 
 class WindowProgram : public Program {
  public:
@@ -248,6 +257,9 @@ class WindowProgram : public Program {
   Window window_ = 0;
 };
 
+// ---------------------------------------------------------------------------------------
+// Reading the output
+
 // The end of the first burst of output: the first frame written in full.
 double FirstFrameMs(const Program& p) {
   if (p.output.empty()) Die("the program wrote nothing");
@@ -274,6 +286,9 @@ double BytesPerBurst(const Program& p, Clock::time_point from, Clock::time_point
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// One run: the field, the menu, a running worm, the end
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
