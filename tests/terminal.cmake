@@ -22,7 +22,8 @@ endforeach()
 
 # End-to-end under faults: the terminal's input closing, random bytes typed for seconds, a
 # terminal resized to tiny and back during a game.
-foreach(case IN ITEMS hangup input_closed_while_the_display_stays)
+foreach(case IN ITEMS hangup input_closed_while_the_display_stays random_bytes_typed_for_seconds
+                      resized_to_tiny_and_back_during_a_game)
   add_test(NAME terminal_e2e_fault_${case}
            COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/e2e/terminal_faults.py
                    TerminalFaults.test_${case})

@@ -116,6 +116,21 @@ def random_keys(rng, length):
     return bytes(data)
 
 
+def settle(pane, quiet=1.2, timeout=3.0):
+    """The screen's lines once it has not changed for `quiet` seconds (longer than a step
+    of a running worm); None when it keeps changing until the timeout."""
+    last, since = pane.lines(), time.monotonic()
+    end = since + timeout
+    while time.monotonic() < end:
+        time.sleep(0.1)
+        lines = pane.lines()
+        if lines != last:
+            last, since = lines, time.monotonic()
+        elif time.monotonic() - since >= quiet:
+            return lines
+    return None
+
+
 class TerminalFaults(unittest.TestCase):
     def start(self, **kwargs):
         pane = Pane(**kwargs)
@@ -136,6 +151,123 @@ class TerminalFaults(unittest.TestCase):
         moves = {(b[1] - a[1], b[2] - a[2]) for a, b in zip(entries, entries[1:]) if a[0] > 1}
         self.assertLessEqual(moves, {(10, 0), (-10, 0), (0, 10), (0, -10)}, context)
         return entries
+
+    def type_randomly(self, pane, rng, seconds, context):
+        """Random bytes, 64 at a time, as fast as tmux takes them; the program must keep up
+        and stay alive."""
+        typed, end = 0, time.monotonic() + seconds
+        while time.monotonic() < end:
+            pane.type_bytes(random_keys(rng, 64))
+            typed += 64
+        self.assertIsNone(pane.read("status"), "the program ended %s%s" % (context, pane.lines()))
+        return typed
+
+    def back_to_menu(self, pane, context):
+        """From wherever the typing left the program, with keys safe in every state: 'x'
+        stops the worm, closes a report or a game's final picture and is nothing in the
+        menu; Esc is sent only while the screen at rest shows a game."""
+        for _ in range(8):
+            lines = settle(pane)
+            screen = "\n".join(lines or [])
+            if MENU_TITLE in screen and "Esc. Kilép." in screen:
+                return
+            if lines is not None and CREDIT in screen:
+                pane.keys("Escape")  # ends the stopped game, or closes its final picture
+            pane.keys("x")
+        self.fail("never back in the menu %s%s" % (context, pane.lines()))
+
+    # -----------------------------------------------------------------------------------
+    # Random typing
+
+    def test_random_bytes_typed_for_seconds(self):
+        """Seconds of random bytes, into a running game and then into the menu, wherever
+        they lead (reports, new games): nothing crashes, the keys still work afterwards, the
+        last game's listing is whole, and Esc ends the program cleanly. The bytes repeat
+        with the seed; where they land in the game's time does not."""
+        seed = int(os.environ.get("WORMFIELD_E2E_SEED", "1990"))
+        rng = random.Random(seed)
+        context = "(WORMFIELD_E2E_SEED=%d) " % seed
+        pane = self.start()
+        self.assertTrue(pane.contains(CREDIT), pane.lines())
+        pane.keys("Right")
+        self.assertTrue(pane.shows(29, 10, "▀"), pane.lines())
+        self.type_randomly(pane, rng, 3.0, context)
+        self.back_to_menu(pane, context)
+        self.type_randomly(pane, rng, 2.0, context)
+        self.back_to_menu(pane, context)
+
+        pane.keys("1")
+        self.assert_consistent_listing(pane, context)
+        pane.keys("x")
+        self.assertTrue(pane.shows(20, 11, "Esc. Kilép."), context + str(pane.lines()))
+        pane.keys("Escape")
+        self.assertEqual(pane.status(), 0, context + str(pane.lines()))
+        self.assert_restored(pane)
+
+    # -----------------------------------------------------------------------------------
+    # Resizing
+
+    def test_resized_to_tiny_and_back_during_a_game(self):
+        """A running game through a tiny terminal, back to 80x24, to 120x40 and a burst of
+        sizes: it holds while too small, each size is drawn afresh at once, and the worm's
+        steps go on one cell at a time with no catching up for the time it was held."""
+
+        def credit():
+            """Where the credit line stands (column, row from 1), and how often it is shown."""
+            lines = pane.lines()
+            places = [(line.index(CREDIT) + 1, row + 1) for row, line in enumerate(lines) if CREDIT in line]
+            return places[0] if len(places) == 1 else len(places)
+
+        def credit_shown(where):
+            """Waits until the credit line is shown once, at a place `where` accepts."""
+            return wait_for(lambda: isinstance(credit(), tuple) and where(credit()), timeout=2.0)
+
+        pane = self.start(width=80, height=24)
+        self.assertTrue(pane.contains(CREDIT), pane.lines())
+        at_80x24 = credit()
+        pane.keys("Right")
+        started = time.monotonic()
+        self.assertTrue(pane.contains("▀"), pane.lines())
+        time.sleep(0.6)
+
+        held_from = time.monotonic()
+        pane.resize(10, 5)
+        self.assertTrue(pane.contains("Please", timeout=2.0), pane.lines())
+        time.sleep(0.7)
+        pane.resize(1, 1)
+        time.sleep(0.8)
+        pane.resize(80, 24)
+        held = time.monotonic() - held_from
+        self.assertTrue(credit_shown(lambda at: at == at_80x24), pane.lines())
+        time.sleep(0.6)
+
+        pane.resize(120, 40)  # a larger picture, laid out afresh
+        self.assertTrue(credit_shown(lambda at: at != at_80x24), pane.lines())
+        time.sleep(0.6)
+
+        burst_from = time.monotonic()
+        for width, height in ((10, 5), (120, 40), (20, 8), (200, 60), (80, 24)):
+            pane.resize(width, height)
+        self.assertTrue(credit_shown(lambda at: at == at_80x24), pane.lines())
+        burst = time.monotonic() - burst_from
+        time.sleep(0.3)
+        pane.keys("Escape")
+        ran = time.monotonic() - started - held
+
+        pane.keys("x")
+        self.assertTrue(pane.shows(20, 11, "Esc. Kilép."), pane.lines())
+        pane.keys("1")
+        entries = self.assert_consistent_listing(pane)
+        self.assertEqual({(b[1] - a[1], b[2] - a[2]) for a, b in zip(entries[1:], entries[2:])},
+                         {(10, 0)}, entries)
+        steps = len(entries) - 1  # a step a half second from the key on, none while held
+        self.assertLessEqual(steps, ran / 0.5 + 1.5, (ran, held, entries))
+        self.assertGreaterEqual(steps, (ran - burst) / 0.5 - 2, (ran, held, burst, entries))
+        pane.keys("x")
+        self.assertTrue(pane.shows(20, 11, "Esc. Kilép."), pane.lines())
+        pane.keys("Escape")
+        self.assertEqual(pane.status(), 0)
+        self.assert_restored(pane)
 
     # -----------------------------------------------------------------------------------
     # Input closed
