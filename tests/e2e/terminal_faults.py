@@ -69,11 +69,11 @@ def run_until_hangup(steps, ignore_hangup):
                 while time.monotonic() < end:
                     read_output(end - time.monotonic())
                 continue
-            seen = len(output)
+            since = len(output) if data else 0  # shown in answer to what was sent
             end = time.monotonic() + 10
-            while expect not in output[seen if data else 0:] and time.monotonic() < end:
+            while expect not in output[since:] and time.monotonic() < end:
                 read_output(0.1)
-            if expect not in output:
+            if expect not in output[since:]:
                 raise AssertionError("%r never shown" % expect)
     except BaseException:
         os.kill(pid, signal.SIGKILL)
@@ -211,6 +211,7 @@ class TerminalFaults(unittest.TestCase):
         """A running game through a tiny terminal, back to 80x24, to 120x40 and a burst of
         sizes: it holds while too small, each size is drawn afresh at once, and the worm's
         steps go on one cell at a time with no catching up for the time it was held."""
+        pane = self.start(width=80, height=24)
 
         def credit():
             """Where the credit line stands (column, row from 1), and how often it is shown."""
@@ -222,7 +223,6 @@ class TerminalFaults(unittest.TestCase):
             """Waits until the credit line is shown once, at a place `where` accepts."""
             return wait_for(lambda: isinstance(credit(), tuple) and where(credit()), timeout=2.0)
 
-        pane = self.start(width=80, height=24)
         self.assertTrue(pane.contains(CREDIT), pane.lines())
         at_80x24 = credit()
         pane.keys("Right")
