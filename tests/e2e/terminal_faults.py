@@ -138,9 +138,13 @@ class TerminalFaults(unittest.TestCase):
         return pane
 
     def assert_restored(self, pane):
+        """The terminal's settings as before the program, and its screen as a fresh pane's:
+        the normal screen, the cursor shown, the keypad and cursor keys in normal mode."""
         self.assertIsNotNone(pane.read("after"))
         self.assertEqual(pane.read("before"), pane.read("after"), "stty -g before and after")
-        self.assertTrue(pane.cursor()[2], "cursor shown after the program")
+        modes = ("alternate_on", "cursor_flag", "keypad_flag", "keypad_cursor_flag", "mouse_any_flag")
+        shown = pane.tmux("display", "-p", " ".join("#{%s}" % m for m in modes)).split()
+        self.assertEqual(dict(zip(modes, shown)), dict(zip(modes, "01000")))
 
     def assert_consistent_listing(self, pane, context=""):
         """The listing on the screen: numbered without a gap, one cell between neighbours."""
