@@ -11,7 +11,7 @@ find_program(WORMFIELD_PYTHON3 python3 REQUIRED)
 add_executable(window_close_request e2e/window_close_request.cpp)
 target_link_libraries(window_close_request PRIVATE X11::X11)
 wormfield_warnings(window_close_request)
-foreach(scenario game break close desktop no_display)
+foreach(scenario game break close desktop lost_display no_display)
   add_test(NAME window_e2e_${scenario}
            COMMAND ${WORMFIELD_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window_e2e.py
                    $<TARGET_FILE:wormfield> $<TARGET_FILE:window_close_request> ${scenario})

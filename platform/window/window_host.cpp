@@ -127,6 +127,8 @@ bool WindowHost::Open(std::string& why_not) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kGraphWidth / 4, kGraphHeight / 4);
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+    EndOnLostDisplay();
   // No vsync: presenting must not hold the program up. OpenGL done on the CPU (as under a
   // virtual X server) costs far more than SDL's own drawing straight into the window,
   // unless SDL_RENDER_DRIVER asks for it.

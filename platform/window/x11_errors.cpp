@@ -7,6 +7,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <unistd.h>
+
+#include <cstring>
 
 namespace pc {
 namespace {
@@ -18,7 +21,18 @@ int HandleXError(Display* display, XErrorEvent* error) {
   return previous_handler != nullptr ? previous_handler(display, error) : 0;
 }
 
+// Xlib ends the process when this returns; nothing of the display can be used any more,
+// so the program leaves at once, without running the exit code that would talk to it.
+int HandleLostDisplay(Display*) {
+  static const char kMessage[] = "wormfield: the connection to the X display was lost\n";
+  ssize_t ignored = write(STDERR_FILENO, kMessage, std::strlen(kMessage));
+  (void)ignored;
+  _exit(1);
+}
+
 }  // namespace
+
+void EndOnLostDisplay() { XSetIOErrorHandler(HandleLostDisplay); }
 
 void IgnoreStaleWakeups() {
   if (previous_handler == nullptr) previous_handler = XSetErrorHandler(HandleXError);

@@ -417,6 +417,30 @@ def scenario_desktop(x):
         wm.stop()
 
 
+def scenario_lost_display(x):
+    """The X server going away while the worm runs, and while the menu waits: the program
+    ends at once with status 1 and one line saying why, never hanging."""
+    for phase in ("game", "menu"):
+        with Xvfb() as own:
+            game = Wormfield(own)
+            try:
+                game.wait_shot("the playfield", in_graphics)
+                if phase == "game":
+                    game.key("Right")
+                    time.sleep(0.3)
+                else:
+                    game.key("Escape", "space")
+                    game.wait_shot("the menu", in_menu)
+                own.proc.kill()
+                status = game.exit_status(timeout=5.0)
+                check(status == 1, "%s: losing the display gave status %d" % (phase, status))
+                lines = game.proc.stderr.read().decode().splitlines()
+                check(lines == ["wormfield: the connection to the X display was lost"],
+                      "%s: not one clear line: %r" % (phase, lines))
+            finally:
+                game.kill()
+
+
 def scenario_no_display(x):
     """Asking for the window where none can open fails with one line and status 1."""
     env = dict(x.env)
