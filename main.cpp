@@ -31,6 +31,7 @@ void PrintHelp() {
       "  Esc          ends the game; in the menu, leaves the program\n"
       "  1, 2, 3      in the menu: the coordinate listing, the collected count, a new game\n"
       "  Ctrl-C       breaks off the program (exit status 255)\n"
+      "  Ctrl-Z       in a terminal: suspends the program (fg resumes it)\n"
       "\n"
       "Displays:\n"
       "  --display=window    one SDL2 window (F11 or Alt+Enter: fullscreen)\n"
@@ -43,7 +44,8 @@ void PrintHelp() {
       "  TERM                      the terminal's type\n"
       "\n"
       "Exit status: 0 after Esc in the menu or a graphics error, 255 after Ctrl-C or a\n"
-      "closed window, 1 when no display can be used, 2 for a wrong argument.\n",
+      "closed window, 1 when no display can be used or the display is lost (the\n"
+      "terminal's input closed, the X display gone), 2 for a wrong argument.\n",
       kUsage);
 }
 
