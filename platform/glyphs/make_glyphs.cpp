@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/glyphs/utf8.h"
+
 namespace {
 
 // A failure that stops the build; its text is printed as one line.
@@ -153,21 +155,7 @@ std::optional<std::vector<std::uint8_t>> RuleGlyph(char32_t ch, int height) {
 
 std::string Utf8(char32_t ch) {
   std::string out;
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | ch >> 6);
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | ch >> 12);
-    out += static_cast<char>(0x80 | (ch >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | ch >> 18);
-    out += static_cast<char>(0x80 | (ch >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (ch >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
+  pc::AppendUtf8(out, ch);
   return out;
 }
 
