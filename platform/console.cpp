@@ -43,7 +43,6 @@ void WriteLn() { Output().NewLine(); }
 std::uint8_t ReadKey() {
   pc::Machine& machine = TheMachine();
   machine.CheckBreak();
-  machine.Present();
   machine.WaitForKey();
   machine.CheckBreak();
   return *machine.keyboard.Take();

@@ -16,19 +16,16 @@ void Machine::Present() {
   host_.Show(CurrentScreen());
 }
 
+// Both waits show the screen once at their start: a host's wait only brings in keys, so
+// nothing changes on the screen while the program waits.
 void Machine::WaitForKey() {
-  while (!keyboard.Waiting()) {
-    Present();
-    host_.Wait(keyboard, std::nullopt);
-  }
+  Present();
+  while (!keyboard.Waiting()) host_.Wait(keyboard, std::nullopt);
 }
 
 void Machine::WaitUntil(Millis deadline) {
   Present();
-  while (host_.Now() < deadline) {
-    host_.Wait(keyboard, deadline);
-    Present();
-  }
+  while (host_.Now() < deadline) host_.Wait(keyboard, deadline);
 }
 
 void Machine::CheckBreak() {

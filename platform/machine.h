@@ -27,9 +27,10 @@ class Machine {
   void MarkChanged() { changed_ = true; }
   // Shows the screen on the host if it changed since it was last shown.
   void Present();
-  // Waits until a key, a held-back scan code or a break is waiting.
+  // Shows the screen, then waits until a key, a held-back scan code or a break is waiting.
   void WaitForKey();
-  // Waits until the host's clock reaches the deadline; keys arriving meanwhile stay waiting.
+  // Shows the screen, then waits until the host's clock reaches the deadline; keys
+  // arriving meanwhile stay waiting.
   void WaitUntil(Millis deadline);
   // Takes a pending Ctrl-Break: drops the waiting keys, writes "^C" and a line end on the
   // text screen, shows it and ends the program with status 255.
