@@ -44,6 +44,24 @@ struct Occupancy {
 
 int CellIndex(std::int16_t c) { return (c - kFieldLeft) / 10; }
 
+// The trail tests: CandidateBlocked is 1 when CandidateX is a column whose every cell the
+// worm takes, or CandidateY a row whose cell in column CandidateX it takes; unless the
+// worm fills the whole field, when anything is accepted.
+void TestCandidateX(const Occupancy& worm) {
+  Game.CandidateBlocked = 0;
+  if (!OnGrid(Game.CandidateX)) return;
+  if (worm.ColumnFull(CellIndex(Game.CandidateX)) && !worm.Full()) Game.CandidateBlocked = 1;
+}
+
+void TestCandidateY(const Occupancy& worm) {
+  Game.CandidateBlocked = 0;
+  if (!OnGrid(Game.CandidateY)) return;
+  const int column = CellIndex(Game.CandidateX);
+  const auto row = static_cast<std::size_t>(CellIndex(Game.CandidateY));
+  if (worm.taken[static_cast<std::size_t>(column)][row] && !worm.ColumnFull(column))
+    Game.CandidateBlocked = 1;
+}
+
 }  // namespace
 
 std::int16_t PickCoordinate() {
@@ -56,31 +74,15 @@ std::int16_t PickCoordinate() {
 
 void PlaceFirstItem() { Game.CandidateX = PickCoordinate(); }
 
-void TestCandidateX() {
-  Game.CandidateBlocked = 0;
-  if (!OnGrid(Game.CandidateX)) return;
-  const Occupancy worm = Occupancy::OfWorm();
-  if (worm.ColumnFull(CellIndex(Game.CandidateX)) && !worm.Full()) Game.CandidateBlocked = 1;
-}
-
-void TestCandidateY() {
-  Game.CandidateBlocked = 0;
-  if (!OnGrid(Game.CandidateY)) return;
-  const Occupancy worm = Occupancy::OfWorm();
-  const int column = CellIndex(Game.CandidateX);
-  const auto row = static_cast<std::size_t>(CellIndex(Game.CandidateY));
-  if (worm.taken[static_cast<std::size_t>(column)][row] && !worm.ColumnFull(column))
-    Game.CandidateBlocked = 1;
-}
-
 void PlaceNewItem() {
+  const Occupancy worm = Occupancy::OfWorm();  // the worm stands still while it is placed
   do {
     Game.CandidateX = Draw();
-    TestCandidateX();
+    TestCandidateX(worm);
   } while (!OnGrid(Game.CandidateX) || Game.CandidateBlocked == 1);
   do {
     Game.CandidateY = Draw();
-    TestCandidateY();
+    TestCandidateY(worm);
   } while (!OnGrid(Game.CandidateY) || Game.CandidateBlocked == 1);
   Game.ItemX = Game.CandidateX;
   Game.ItemY = Game.CandidateY;
