@@ -13,7 +13,7 @@ import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal_harness import BINARY, UTF8, Pane, PtyRun, bursts, wait_for  # noqa: E402
+from terminal_harness import BINARY, UTF8, Pane, PaneTestCase, PtyRun, bursts, wait_for  # noqa: E402
 
 CREDIT = "Készítette: Humbrelt"
 MENU = [(20, 5, "===Menü==="), (19, 6, "_" * 34), (20, 8, "1. Koordináták kiírása."),
@@ -35,16 +35,7 @@ def listing(pane):
     return entries
 
 
-class TerminalEndToEnd(unittest.TestCase):
-    def start(self, **kwargs):
-        pane = Pane(**kwargs)
-        self.addCleanup(pane.close)
-        return pane
-
-    def assert_restored(self, pane):
-        self.assertIsNotNone(pane.read("after"))
-        self.assertEqual(pane.read("before"), pane.read("after"), "stty -g before and after")
-
+class TerminalEndToEnd(PaneTestCase):
     def reach_menu(self, pane):
         """From the start of a game: Esc ends it, one more key closes the graphics."""
         self.assertTrue(pane.shows(*CREDIT_AT, CREDIT), pane.lines())

@@ -23,7 +23,7 @@ import unittest
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from terminal_e2e import CREDIT, listing  # noqa: E402
-from terminal_harness import BINARY, UTF8, Pane, wait_for  # noqa: E402
+from terminal_harness import BINARY, UTF8, Pane, PaneTestCase, wait_for  # noqa: E402
 
 INPUT_CLOSED = "wormfield: the terminal's input has closed"
 MENU_TITLE = "===Menü==="
@@ -131,17 +131,11 @@ def settle(pane, quiet=1.2, timeout=3.0):
     return None
 
 
-class TerminalFaults(unittest.TestCase):
-    def start(self, **kwargs):
-        pane = Pane(**kwargs)
-        self.addCleanup(pane.close)
-        return pane
-
+class TerminalFaults(PaneTestCase):
     def assert_restored(self, pane):
         """The terminal's settings as before the program, and its screen as a fresh pane's:
         the normal screen, the cursor shown, the keypad and cursor keys in normal mode."""
-        self.assertIsNotNone(pane.read("after"))
-        self.assertEqual(pane.read("before"), pane.read("after"), "stty -g before and after")
+        super().assert_restored(pane)
         modes = ("alternate_on", "cursor_flag", "keypad_flag", "keypad_cursor_flag", "mouse_any_flag")
         shown = pane.tmux("display", "-p", " ".join("#{%s}" % m for m in modes)).split()
         self.assertEqual(dict(zip(modes, shown)), dict(zip(modes, "01000")))

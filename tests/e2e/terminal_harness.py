@@ -13,10 +13,25 @@ import subprocess
 import tempfile
 import termios
 import time
+import unittest
 import uuid
 
 BINARY = os.environ.get("WORMFIELD", "wormfield")
 UTF8 = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+
+
+class PaneTestCase(unittest.TestCase):
+    """Tests that run the program in tmux panes, each closed when its test ends."""
+
+    def start(self, **kwargs):
+        pane = Pane(**kwargs)
+        self.addCleanup(pane.close)
+        return pane
+
+    def assert_restored(self, pane):
+        """The terminal's settings as they were before the program."""
+        self.assertIsNotNone(pane.read("after"))
+        self.assertEqual(pane.read("before"), pane.read("after"), "stty -g before and after")
 
 
 def wait_for(predicate, timeout=10.0, interval=0.05):
