@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: wormfield [--display=auto|window|terminal] [--help] [--version]";
+constexpr const char* kUsage =
+    "usage: wormfield [--display=auto|window|terminal] [--help] [--version]";
 
 void PrintHelp() {
   std::printf(

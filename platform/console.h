@@ -6,14 +6,14 @@
 #include <string_view>
 
 // Text output of the console works in the current colours from the cursor on.
-void ClrScr();                          // blank screen in the current colours, cursor (1,1)
-void GotoXY(int column, int row);       // moves the cursor; off-screen positions are ignored
-void TextColor(int colour);             // foreground 0-15 of later output and of blanks
-void TextBackground(int colour);        // background 0-7, likewise
-void Write(std::string_view cp852);     // a string; the cursor ends up behind it
-void Write(char ch);                    // one character
+void ClrScr();                              // blank screen in the current colours, cursor (1,1)
+void GotoXY(int column, int row);           // moves the cursor; off-screen positions are ignored
+void TextColor(int colour);                 // foreground 0-15 of later output and of blanks
+void TextBackground(int colour);            // background 0-7, likewise
+void Write(std::string_view cp852);         // a string; the cursor ends up behind it
+void Write(char ch);                        // one character
 void Write(std::int32_t value, int width);  // decimal, right-aligned to at least width
-void WriteLn();                         // line end; scrolls on the bottom row
+void WriteLn();                             // line end; scrolls on the bottom row
 
 // Waits for a key and returns its code without echo; a key without a character code
 // gives 0 and its scan code at the next call.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-void Randomize();                    // seeds the generator from the time of day
+void Randomize();                         // seeds the generator from the time of day
 std::int32_t Random(std::int32_t bound);  // uniform in 0..bound-1; 0 when bound <= 0
 
 namespace pc {

@@ -16,9 +16,7 @@ void Surface::Reset() {
 
 void Surface::SetColour(int colour) { colour_ = static_cast<std::uint8_t>(colour & 0x0F); }
 
-void Surface::SetBackground(int colour) {
-  background_ = static_cast<std::uint8_t>(colour & 0x0F);
-}
+void Surface::SetBackground(int colour) { background_ = static_cast<std::uint8_t>(colour & 0x0F); }
 
 void Surface::Line(int x1, int y1, int x2, int y2) {
   // Bresenham's walk from end to end; pixels off the screen are skipped.

@@ -12,7 +12,7 @@ namespace pc {
 
 inline constexpr int kGraphWidth = 640;
 inline constexpr int kGraphHeight = 480;
-inline constexpr int kFontWidth = 8;   // the graphics font's cell
+inline constexpr int kFontWidth = 8;  // the graphics font's cell
 inline constexpr int kFontHeight = 8;
 
 // A string drawn with OutTextXY, kept so that hosts which cannot show pixels finely

@@ -43,8 +43,8 @@ void TestHost::Show(const Screen& screen) {
 void TestHost::Record(std::optional<Millis> deadline) {
   const WaitRecord wait{now_, !deadline, deadline, frames_.empty() ? 0 : frames_.size() - 1};
   // A wait that goes on after a key arrived is the same wait of the program.
-  if (!waits_.empty() && waits_.back().deadline == wait.deadline && waits_.back().frame == wait.frame &&
-      waits_.back().for_key == wait.for_key)
+  if (!waits_.empty() && waits_.back().deadline == wait.deadline &&
+      waits_.back().frame == wait.frame && waits_.back().for_key == wait.for_key)
     return;
   waits_.push_back(wait);
 }

@@ -40,13 +40,13 @@ class TextScreen {
   int CursorRow() const { return row_; }
   std::uint8_t Attr() const { return attr_; }
 
-  void SetForeground(int colour);  // 0-15; higher bits are ignored
-  void SetBackground(int colour);  // 0-7; higher bits are ignored
-  void Clear();                    // blank in the current colours, cursor to (1,1)
+  void SetForeground(int colour);        // 0-15; higher bits are ignored
+  void SetBackground(int colour);        // 0-7; higher bits are ignored
+  void Clear();                          // blank in the current colours, cursor to (1,1)
   void MoveCursor(int column, int row);  // off-screen positions are ignored
-  void Put(std::uint8_t ch);       // one character at the cursor; wraps like a line end
+  void Put(std::uint8_t ch);             // one character at the cursor; wraps like a line end
   void Write(std::string_view cp852);
-  void NewLine();                  // column 1 of the next row, scrolling on the bottom row
+  void NewLine();  // column 1 of the next row, scrolling on the bottom row
 
   // The characters of one row as code page 852 bytes, trailing blanks kept.
   std::string RowText(int row) const;

@@ -35,7 +35,7 @@ struct GameState {
   std::int16_t HeadY1 = 0;
   std::int16_t HeadX2 = 0;
   std::int16_t HeadY2 = 0;
-  std::int16_t ItemX = 0;   // the item's cell, and the far corner of its marker (+ 8)
+  std::int16_t ItemX = 0;  // the item's cell, and the far corner of its marker (+ 8)
   std::int16_t ItemY = 0;
   std::int16_t ItemX2 = 0;
   std::int16_t ItemY2 = 0;

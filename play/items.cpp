@@ -39,7 +39,9 @@ struct Occupancy {
     return worm;
   }
   bool Full() const { return total == kCells * kCells; }
-  bool ColumnFull(int column) const { return per_column[static_cast<std::size_t>(column)] == kCells; }
+  bool ColumnFull(int column) const {
+    return per_column[static_cast<std::size_t>(column)] == kCells;
+  }
 };
 
 int CellIndex(std::int16_t c) { return (c - kFieldLeft) / 10; }

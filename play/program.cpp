@@ -30,11 +30,20 @@ void PlayLoop() {
   do {
     Game.LastKey = ReadKey();
     switch (Game.LastKey) {
-      case kRight: RunRight(); break;
-      case kLeft: RunLeft(); break;
-      case kUp: RunUp(); break;
-      case kDown: RunDown(); break;
-      default: break;
+      case kRight:
+        RunRight();
+        break;
+      case kLeft:
+        RunLeft();
+        break;
+      case kUp:
+        RunUp();
+        break;
+      case kDown:
+        RunDown();
+        break;
+      default:
+        break;
     }
   } while (!GameOver());
 }

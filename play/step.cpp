@@ -43,8 +43,8 @@ void AdvanceStep() {
 
   if (Game.HeadX1 == Game.ItemX && Game.HeadY1 == Game.ItemY) {
     SetColor(kGreen);
-    Rectangle(static_cast<std::int16_t>(Game.ItemX + 2),
-              static_cast<std::int16_t>(Game.ItemY + 2), Game.ItemX2, Game.ItemY2);
+    Rectangle(static_cast<std::int16_t>(Game.ItemX + 2), static_cast<std::int16_t>(Game.ItemY + 2),
+              Game.ItemX2, Game.ItemY2);
     Game.TrailLength = static_cast<std::int16_t>(length + 1);
     PlaceNewItem();
   }

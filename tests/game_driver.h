@@ -49,8 +49,8 @@ inline std::string Row(const pc::TextScreen& screen, int row) {
 
 // Text of `length` characters at (column, row), as UTF-8.
 inline std::string TextAt(const pc::TextScreen& screen, int column, int row, int length) {
-  return pc::Utf8FromCp852(
-      screen.RowText(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(length)));
+  return pc::Utf8FromCp852(screen.RowText(row).substr(static_cast<std::size_t>(column - 1),
+                                                      static_cast<std::size_t>(length)));
 }
 
 // Whole programs on a fresh machine and a fresh game state.

@@ -214,7 +214,8 @@ TEST_F(GameTest, EatingErasesTheItemGrowsTheWormAndPlacesANewOne) {
   // The run stopped at the eating step: the old item is gone, the new one not yet shown.
   const pc::ShownFrame& final_picture = host.Frames()[host.Waits().back().frame - 1];
   EXPECT_EQ(CountInField(final_picture, 4), 0);
-  EXPECT_TRUE(IsOutline(final_picture, path.item + 1, path.item + 1, path.item + 9, path.item + 9, 0));
+  EXPECT_TRUE(
+      IsOutline(final_picture, path.item + 1, path.item + 1, path.item + 9, path.item + 9, 0));
 }
 
 TEST_F(GameTest, AfterEatingTheWormIsOneCellLongerAndTheNewItemAppears) {
@@ -231,7 +232,8 @@ TEST_F(GameTest, AfterEatingTheWormIsOneCellLongerAndTheNewItemAppears) {
                         Game.HeadY1 + 9, 0));
   EXPECT_TRUE(IsOutline(final_picture, Game.HeadX1 + 1, Game.HeadY1 - dir + 1, Game.HeadX1 + 9,
                         Game.HeadY1 - dir + 9, 0));
-  EXPECT_TRUE(IsOutline(final_picture, Game.ItemX + 2, Game.ItemY + 2, Game.ItemX2, Game.ItemY2, 4));
+  EXPECT_TRUE(
+      IsOutline(final_picture, Game.ItemX + 2, Game.ItemY + 2, Game.ItemX2, Game.ItemY2, 4));
 }
 
 TEST_F(GameTest, ReversingAGrownWormHitsItsTrailAfterOneStep) {
@@ -280,7 +282,7 @@ TEST_F(GameTest, AKeyFloodKeepsFifteenKeysAndDropsOnlyTheRest) {
   host.SetTimeOfDay(TimeOfDayAvoiding({250, 260}));
   host.Press(kRight);
   for (int i = 0; i < 14; ++i) host.PressAt(100, Char('a'));
-  host.PressAt(100, kDown);                       // the 15th key
+  host.PressAt(100, kDown);                            // the 15th key
   for (int i = 0; i < 5; ++i) host.PressAt(100, kUp);  // into a full buffer
   host.Press(Char('x'));
   Run();

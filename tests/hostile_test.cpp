@@ -52,7 +52,8 @@ pc::Key ArrowFor(Cell from, Cell to) {
 class Autopilot {
  public:
   // At the goal it ends the game and opens the report of the menu key.
-  Autopilot(int goal, char report) : goal_(goal), report_(report), tour_a_(Tour(false)), tour_b_(Tour(true)) {}
+  Autopilot(int goal, char report)
+      : goal_(goal), report_(report), tour_a_(Tour(false)), tour_b_(Tour(true)) {}
 
   void operator()(pc::TestHost& host) {
     if (done_) return;
@@ -85,7 +86,6 @@ class Autopilot {
     host.Press(ArrowFor(head, first));
     host.PressAt(host.Now() + kStep * (steps - 1) + 1, Char('s'));
   }
-
 
  private:
   int goal_;
@@ -136,11 +136,11 @@ TEST_F(HostileTest, TheListingAfterTensOfThousandsOfStepsNumbersEveryLineTruly) 
   const pc::TextScreen& screen = host.LastShown().text;
   for (int row = 1; row <= 24; ++row) {
     const std::int32_t k = last - 24 + row;
-    const std::string expected = std::to_string(k) + "------------FX1 = " +
-                                 std::to_string(Game.Trail.FX1[k]) + "; FY1 = " +
-                                 std::to_string(Game.Trail.FY1[k]) + "; FX2 = " +
-                                 std::to_string(Game.Trail.FX1[k] + 8) + "; FY2 = " +
-                                 std::to_string(Game.Trail.FY1[k] + 8);
+    const std::string expected = std::to_string(k) +
+                                 "------------FX1 = " + std::to_string(Game.Trail.FX1[k]) +
+                                 "; FY1 = " + std::to_string(Game.Trail.FY1[k]) +
+                                 "; FX2 = " + std::to_string(Game.Trail.FX1[k] + 8) +
+                                 "; FY2 = " + std::to_string(Game.Trail.FY1[k] + 8);
     EXPECT_EQ(Row(screen, row), expected);
   }
   EXPECT_EQ(Row(screen, 24).substr(0, std::to_string(last).size()), std::to_string(last));
@@ -151,7 +151,8 @@ TEST_F(HostileTest, AKeyStopsTheRunAfterTheStepWhosePauseItArrivedIn) {
     pc::Millis at;
     std::int32_t steps;
   };
-  const Case cases[] = {{0, 2}, {1, 2}, {250, 2}, {499, 2}, {500, 2}, {501, 3}, {999, 3}, {1000, 3}, {1001, 4}};
+  const Case cases[] = {{0, 2},   {1, 2},   {250, 2},  {499, 2}, {500, 2},
+                        {501, 3}, {999, 3}, {1000, 3}, {1001, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at);
     Game = GameState{};

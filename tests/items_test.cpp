@@ -1,5 +1,7 @@
 // Item placement: the coordinates drawn, and new items kept off the worm however long
 // it is, with every search ending.
+#include "play/items.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -8,7 +10,6 @@
 
 #include "platform/random.h"
 #include "play/game_state.h"
-#include "play/items.h"
 
 namespace {
 

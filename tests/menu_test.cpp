@@ -1,9 +1,10 @@
 // The menu and its reports: texts at their cells, the listing's lines and scrolling, the
 // count texts, and which keys go where.
+#include "menu/menu.h"
+
 #include <gtest/gtest.h>
 
 #include "game_driver.h"
-#include "menu/menu.h"
 
 namespace {
 
@@ -129,8 +130,10 @@ TEST_F(ListingTest, ANonPositiveStepCountListsNothing) {
 TEST_F(MenuTest, CountReportsTheItemsCollected) {
   Game = GameState{};
   pc::Attach(&host);
-  for (auto [length, text] : std::array<std::pair<std::int16_t, const char*>, 3>{
-           {{1, "Sajnos nem vettél fel egyet sem."}, {2, "Összesen: 1."}, {124, "Összesen: 123."}}}) {
+  for (auto [length, text] :
+       std::array<std::pair<std::int16_t, const char*>, 3>{{{1, "Sajnos nem vettél fel egyet sem."},
+                                                            {2, "Összesen: 1."},
+                                                            {124, "Összesen: 123."}}}) {
     SCOPED_TRACE(text);
     Game.TrailLength = length;
     host.Press(Char('x'));
@@ -154,9 +157,15 @@ TEST_F(MenuTest, KeysInTheMenuAndInTheReports) {
       {"Esc in the listing returns to the menu", {Char('1'), kEsc}, "", 0, pc::Mode::kText},
       {"3 in the count returns to the menu", {Char('2'), Char('3')}, "", 0, pc::Mode::kText},
       {"an extended key is two keys in the menu", {kDown}, "", 0, pc::Mode::kText},
-      {"a code of 49 after 0 opens the listing", {pc::Key{0, 49}},
-       " 1------------FX1 = 300; FY1 = 300; FX2 = 300; FY2 = 300", 0, pc::Mode::kText},
-      {"in a report the 0 ends it and the code is a menu key", {Char('1'), pc::Key{0, 50}}, "", 'S',
+      {"a code of 49 after 0 opens the listing",
+       {pc::Key{0, 49}},
+       " 1------------FX1 = 300; FY1 = 300; FX2 = 300; FY2 = 300",
+       0,
+       pc::Mode::kText},
+      {"in a report the 0 ends it and the code is a menu key",
+       {Char('1'), pc::Key{0, 50}},
+       "",
+       'S',
        pc::Mode::kText},
       {"a code of 51 after 0 starts a game", {pc::Key{0, 51}}, "", 0, pc::Mode::kGraphics},
   };

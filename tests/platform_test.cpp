@@ -41,7 +41,8 @@ TEST(TextScreen, ClearUsesCurrentColoursAndHomesCursor) {
 TEST(TextScreen, OffScreenCursorPositionsAreIgnored) {
   pc::TextScreen screen;
   screen.MoveCursor(5, 6);
-  for (auto [column, row] : std::array<std::pair<int, int>, 5>{{{0, 1}, {81, 1}, {1, 0}, {1, 26}, {-3, 99}}}) {
+  for (auto [column, row] :
+       std::array<std::pair<int, int>, 5>{{{0, 1}, {81, 1}, {1, 0}, {1, 26}, {-3, 99}}}) {
     screen.MoveCursor(column, row);
     EXPECT_EQ(screen.CursorColumn(), 5) << column << "," << row;
     EXPECT_EQ(screen.CursorRow(), 6) << column << "," << row;
@@ -99,16 +100,18 @@ TEST_F(Console, IntegerOutputIsRightAlignedToItsMinimumWidth) {
     int width;
     const char* text;
   };
-  const Case cases[] = {{1, 2, " 1"},     {9, 2, " 9"},     {10, 2, "10"},   {99, 2, "99"},
-                        {100, 2, "100"},  {1000, 2, "1000"}, {300, 0, "300"}, {-7, 0, "-7"},
-                        {-7, 4, "  -7"},  {0, 0, "0"},       {0, 3, "  0"},   {-32768, 0, "-32768"},
+  const Case cases[] = {{1, 2, " 1"},          {9, 2, " 9"},    {10, 2, "10"},
+                        {99, 2, "99"},         {100, 2, "100"}, {1000, 2, "1000"},
+                        {300, 0, "300"},       {-7, 0, "-7"},   {-7, 4, "  -7"},
+                        {0, 0, "0"},           {0, 3, "  0"},   {-32768, 0, "-32768"},
                         {32767, 8, "   32767"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     ClrScr();
     Write(c.value, c.width);
     Write('|');
-    EXPECT_EQ(Written(1, static_cast<int>(std::string(c.text).size()) + 1), std::string(c.text) + "|");
+    EXPECT_EQ(Written(1, static_cast<int>(std::string(c.text).size()) + 1),
+              std::string(c.text) + "|");
   }
 }
 
