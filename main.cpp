@@ -1,7 +1,9 @@
-// wormfield's entry point: picks the display, attaches the virtual PC to it and hands
-// over to the game.
+// wormfield's entry point: reads the command line, picks the display, attaches the virtual
+// PC to it and hands over to the game.
+#include <getopt.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,63 +22,165 @@ namespace {
 constexpr const char* kUsage =
     "usage: wormfield [--display=auto|window|terminal] [--help] [--version]";
 
-void PrintHelp() {
-  std::printf(
-      "%s\n"
-      "\n"
-      "A worm game of the 1990s on a virtual 640x480 VGA PC, with its menu in Hungarian.\n"
-      "\n"
-      "Keys:\n"
-      "  arrow keys   start the worm running in that direction; another arrow turns it\n"
-      "  any key      stops the worm (an arrow key starts it again)\n"
-      "  Esc          ends the game; in the menu, leaves the program\n"
-      "  1, 2, 3      in the menu: the coordinate listing, the collected count, a new game\n"
-      "  Ctrl-C       breaks off the program (exit status 255)\n"
-      "  Ctrl-Z       in a terminal: suspends the program (fg resumes it)\n"
-      "\n"
-      "Displays:\n"
-      "  --display=window    one SDL2 window (F11 or Alt+Enter: fullscreen)\n"
-      "  --display=terminal  the terminal it runs in (80x24 or larger)\n"
-      "  --display=auto      the window when a graphical display is there, else the\n"
-      "                      terminal (the default)\n"
-      "\n"
-      "Environment:\n"
-      "  DISPLAY, WAYLAND_DISPLAY  where the window opens\n"
-      "  TERM                      the terminal's type\n"
-      "\n"
-      "Exit status: 0 after Esc in the menu or a graphics error, 255 after Ctrl-C or a\n"
-      "closed window, 1 when no display can be used or the display is lost (the\n"
-      "terminal's input closed, the X display gone), 2 for a wrong argument.\n",
-      kUsage);
+constexpr const char* kHelp =
+    "\n"
+    "A worm game of the 1990s on a virtual 640x480 VGA PC, with its menu in Hungarian.\n"
+    "\n"
+    "Keys:\n"
+    "  arrow keys   start the worm running in that direction; another arrow turns it\n"
+    "  any key      stops the worm (an arrow key starts it again)\n"
+    "  Esc          ends the game; in the menu, leaves the program\n"
+    "  1, 2, 3      in the menu: the coordinate listing, the collected count, a new game\n"
+    "  Ctrl-C       breaks off the program (exit status 255)\n"
+    "  Ctrl-Z       in a terminal: suspends the program (fg resumes it)\n"
+    "\n"
+    "Options (long ones may be shortened while they stay unambiguous; a value may follow\n"
+    "as --display=terminal or as --display terminal):\n"
+    "  --display=window    one SDL2 window (F11 or Alt+Enter: fullscreen)\n"
+    "  --display=terminal  the terminal it runs in (80x24 or larger)\n"
+    "  --display=auto      the window when a graphical display is there, else the\n"
+    "                      terminal (the default)\n"
+    "  -h, --help          this text\n"
+    "  --version           the version\n"
+    "\n"
+    "Environment:\n"
+    "  DISPLAY, WAYLAND_DISPLAY  where the window opens\n"
+    "  TERM                      the terminal's type\n"
+    "\n"
+    "Exit status: 0 after Esc in the menu or a graphics error, 255 after Ctrl-C or a\n"
+    "closed window, 1 when no display can be used or the display is lost (the\n"
+    "terminal's input closed, the X display gone), 2 for a wrong argument.\n";
+
+constexpr int kExitWrongArgument = 2;
+
+// ---------------------------------------------------------------------------------------
+// Messages
+
+// The text with every byte that is not printable ASCII written as \xNN, so that what comes
+// from the environment or the command line cannot act on the terminal the message shows in.
+std::string Escaped(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown.push_back(c);
+    } else {
+      char code[5];
+      std::snprintf(code, sizeof code, "\\x%02x", byte);
+      shown += code;
+    }
+  }
+  return shown;
 }
+
+// One line on stderr, "wormfield: " and the escaped message.
+void Complain(std::string_view message) {
+  std::fprintf(stderr, "wormfield: %s\n", Escaped(message).c_str());
+}
+
+// A wrong command line: the complaint and where to read more. Returns the exit status.
+int WrongArgument(const std::string& message) {
+  Complain(message + "; try 'wormfield --help'");
+  return kExitWrongArgument;
+}
+
+// Writes text to stdout and makes sure it arrived. Returns the exit status: 0, or 1 with
+// a message when the write failed (a full disk, a closed pipe or descriptor).
+int PrintOut(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    Complain(std::string("write error: ") + std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// The command line
 
 enum class Display { kAuto, kWindow, kTerminal };
 
-bool HaveGraphicalDisplay() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+// The values an option takes and what each means.
+struct Choice {
+  const char* name;
+  Display display;
+};
+constexpr Choice kDisplays[] = {
+    {"auto", Display::kAuto}, {"window", Display::kWindow}, {"terminal", Display::kTerminal}};
+
+enum OptionCode : int { kHelpOption = 'h', kVersionOption = 0x100, kDisplayOption };
+
+constexpr option kOptions[] = {{"display", required_argument, nullptr, kDisplayOption},
+                               {"help", no_argument, nullptr, kHelpOption},
+                               {"version", no_argument, nullptr, kVersionOption},
+                               {nullptr, 0, nullptr, 0}};
+// '+': options end at the first other word, which is refused, so the word getopt_long
+// reads is always the one at optind; ':': a missing value is told from a wrong option.
+constexpr const char* kShortOptions = "+:h";
+
+// The choice a value names, in full or by an unambiguous beginning; the error otherwise.
+template <std::size_t N>
+const Choice* Match(const Choice (&choices)[N], std::string_view option_name,
+                    std::string_view value, std::string& error) {
+  const Choice* found = nullptr;
+  int matches = 0;
+  for (const Choice& choice : choices) {
+    const std::string_view name = choice.name;
+    if (name == value) return &choice;
+    if (!value.empty() && name.substr(0, value.size()) == value) found = &choice, ++matches;
+  }
+  if (matches == 1) return found;
+  std::string names;
+  for (const Choice& choice : choices)
+    names += std::string(names.empty() ? "" : ", ") + "'" + choice.name + "'";
+  error = std::string(matches > 1 ? "ambiguous" : "invalid") + " argument '" + std::string(value) +
+          "' for '--" + std::string(option_name) + "'; valid arguments are " + names;
+  return nullptr;
 }
 
+// What getopt_long found wrong with the word it was reading, in getopt's own wording.
+// `code` is what it returned ('?', or ':' for a missing value), `short_option` the option
+// character it reports (for a long option, its code, or 0 when none matched).
+std::string OptionError(std::string_view word, int code, int short_option) {
+  if (word.substr(0, 2) != "--") {
+    const std::string option_char(1, static_cast<char>(short_option));
+    if (code == ':') return "option requires an argument -- '" + option_char + "'";
+    return "invalid option -- '" + option_char + "'";
+  }
+  const std::string_view given = word.substr(2, word.find('=') - 2);
+  std::string possibilities;
+  const char* name = nullptr;
+  for (const option* o = kOptions; o->name != nullptr; ++o) {
+    if (std::string_view(o->name).substr(0, given.size()) != given) continue;
+    possibilities += std::string(" '--") + o->name + "'";
+    if (name == nullptr || o->name == given) name = o->name;
+  }
+  if (code == ':') return std::string("option '--") + name + "' requires an argument";
+  if (short_option != 0) return std::string("option '--") + name + "' doesn't allow an argument";
+  if (name != nullptr)
+    return "option '" + std::string(word) + "' is ambiguous; possibilities:" + possibilities;
+  return "unrecognized option '" + std::string(word) + "'";
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening a display
+
+// The host of the display asked for, or nullptr after saying why none can be used.
 std::unique_ptr<pc::Host> OpenHost(Display display) {
   std::string why_window;
   std::string why_terminal;
-  if (display == Display::kWindow || (display == Display::kAuto && HaveGraphicalDisplay())) {
+  if (display != Display::kTerminal) {
     if (auto host = pc::OpenWindowHost(why_window)) return host;
     if (display == Display::kWindow) {
-      std::fprintf(stderr, "wormfield: cannot open a window: %s\n", why_window.c_str());
+      Complain("cannot open a window: " + why_window);
       return nullptr;
     }
   }
   if (auto host = pc::OpenTerminalHost(why_terminal)) return host;
   if (display == Display::kTerminal) {
-    std::fprintf(stderr, "wormfield: cannot use the terminal: %s\n", why_terminal.c_str());
-  } else if (why_window.empty()) {
-    std::fprintf(stderr, "wormfield: no display to play on: %s, and no graphical display\n",
-                 why_terminal.c_str());
+    Complain("cannot use the terminal: " + why_terminal);
   } else {
-    std::fprintf(stderr, "wormfield: no display to play on: %s; %s\n", why_window.c_str(),
-                 why_terminal.c_str());
+    Complain("no display to play on: " + why_window + "; " + why_terminal);
   }
   return nullptr;
 }
@@ -85,27 +189,28 @@ std::unique_ptr<pc::Host> OpenHost(Display display) {
 
 int main(int argc, char** argv) {
   Display display = Display::kAuto;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      PrintHelp();
-      return 0;
-    }
-    if (arg == "--version") {
-      std::printf("wormfield %s\n", WORMFIELD_VERSION);
-      return 0;
-    }
-    if (arg == "--display=auto") {
-      display = Display::kAuto;
-    } else if (arg == "--display=window") {
-      display = Display::kWindow;
-    } else if (arg == "--display=terminal") {
-      display = Display::kTerminal;
-    } else {
-      std::fprintf(stderr, "wormfield: unknown argument '%s'; %s\n", argv[i], kUsage);
-      return 2;
+  opterr = 0;  // the errors are written here, with what the user typed made harmless
+  for (;;) {
+    const int word = optind;
+    const int code = getopt_long(argc, argv, kShortOptions, kOptions, nullptr);
+    if (code == -1) break;
+    switch (code) {
+      case kHelpOption:
+        return PrintOut(std::string(kUsage) + "\n" + kHelp);
+      case kVersionOption:
+        return PrintOut(std::string("wormfield ") + WORMFIELD_VERSION + "\n");
+      case kDisplayOption: {
+        std::string error;
+        const Choice* choice = Match(kDisplays, "display", optarg, error);
+        if (choice == nullptr) return WrongArgument(error);
+        display = choice->display;
+        break;
+      }
+      default:
+        return WrongArgument(OptionError(argv[word], code, optopt));
     }
   }
+  if (optind < argc) return WrongArgument(std::string("extra operand '") + argv[optind] + "'");
 
   std::unique_ptr<pc::Host> host = OpenHost(display);
   if (!host) return 1;

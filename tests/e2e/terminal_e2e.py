@@ -188,29 +188,53 @@ class TerminalEndToEnd(PaneTestCase):
         self.assert_restored(pane)
 
     def test_command_line(self):
-        def run(*args, env=None):
-            return subprocess.run([BINARY, *args], stdin=subprocess.DEVNULL, capture_output=True,
-                                  text=True, timeout=10, env=env or {**os.environ, **UTF8})
+        def run(*args, env=None, stdout=subprocess.PIPE):
+            return subprocess.run([BINARY, *args], stdin=subprocess.DEVNULL, stdout=stdout,
+                                  stderr=subprocess.PIPE, timeout=10, env=env or {**os.environ, **UTF8})
 
         result = run("--help")
         self.assertEqual(result.returncode, 0)
-        for word in ("--display=terminal", "Esc", "Ctrl-C"):
+        for word in (b"--display=terminal", b"Esc", b"Ctrl-C"):
             self.assertIn(word, result.stdout)
         result = run("--version")
-        self.assertEqual((result.returncode, result.stdout.split()[0]), (0, "wormfield"))
-        for bad in ("--bogus", "--display=tv", "extra"):
-            result = run(bad)
-            self.assertEqual(result.returncode, 2, bad)
-            self.assertEqual(len(result.stderr.strip().split("\n")), 1, result.stderr)
-        # Not a terminal and no graphical display: a clear line, status 1, at once.
+        self.assertEqual((result.returncode, result.stdout.split()[0]), (0, b"wormfield"))
+        # A failed write of the help or version text is an error, as in GNU programs.
+        with open("/dev/full", "wb") as full:
+            for args in (("--help",), ("-h",), ("--version",)):
+                result = run(*args, stdout=full)
+                self.assertEqual(result.returncode, 1, args)
+                self.assertEqual(result.stderr, b"wormfield: write error: No space left on device\n", args)
+
+        # Wrong arguments: getopt's wording on one line, what was typed made harmless.
+        hint = "; try 'wormfield --help'\n"
+        for args, message in [
+            (("--bogus",), "unrecognized option '--bogus'"),
+            (("--display=tv",), "invalid argument 'tv' for '--display'; valid arguments are 'auto', 'window', 'terminal'"),
+            (("--display", "tv"), "invalid argument 'tv' for '--display'; valid arguments are 'auto', 'window', 'terminal'"),
+            (("--display",), "option '--display' requires an argument"),
+            (("--he=x",), "option '--help' doesn't allow an argument"),
+            (("-x",), "invalid option -- 'x'"),
+            (("extra",), "extra operand 'extra'"),
+            (("--display=auto", "extra"), "extra operand 'extra'"),
+            (("--\x1b]0;owned\x07\x9b",), "unrecognized option '--\\x1b]0;owned\\x07\\x9b'"),
+        ]:
+            result = run(*(a.encode("latin-1") for a in args))
+            self.assertEqual((result.returncode, result.stderr.decode("latin-1")), (2, "wormfield: " + message + hint), args)
+
+        # Not a terminal and no graphical display: a clear line, status 1, at once; every
+        # spelling of the option is read as the same choice.
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        for args in ((), ("--display=terminal",)):
+        for args in ((), ("--display=terminal",), ("--display", "terminal"), ("--disp=term",),
+                     ("--display", "t"), ("--display=window", "--display=terminal")):
             started = time.monotonic()
             result = run(*args, env={**env, **UTF8})
             self.assertEqual(result.returncode, 1, args)
-            self.assertIn("not a terminal", result.stderr)
-            self.assertEqual(len(result.stderr.strip().split("\n")), 1, result.stderr)
+            self.assertIn(b"not a terminal", result.stderr, args)
+            self.assertEqual(len(result.stderr.strip().split(b"\n")), 1, result.stderr)
             self.assertLess(time.monotonic() - started, 5)
+        result = run("--display=w", env={**env, **UTF8})
+        self.assertEqual(result.returncode, 1)
+        self.assertTrue(result.stderr.startswith(b"wormfield: cannot open a window: "), result.stderr)
 
     def test_a_step_sends_a_few_cells_not_a_redraw(self):
         run = PtyRun(80, 24)
