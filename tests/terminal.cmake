@@ -4,6 +4,8 @@ wormfield_gtest(terminal_keys_test terminal_keys_test.cpp)
 target_link_libraries(terminal_keys_test PRIVATE wormfield_terminal)
 wormfield_gtest(terminal_frames_test terminal_frames_test.cpp)
 target_link_libraries(terminal_frames_test PRIVATE wormfield_terminal)
+wormfield_gtest(terminal_signals_test terminal_signals_test.cpp)
+target_link_libraries(terminal_signals_test PRIVATE wormfield_terminal util)
 
 # End-to-end: the real binary in tmux panes of their own (and on a pseudo-terminal), one
 # ctest entry a case so they run side by side.
@@ -23,7 +25,7 @@ endforeach()
 # End-to-end under faults: the terminal's input closing, random bytes typed for seconds, a
 # terminal resized to tiny and back during a game.
 foreach(case IN ITEMS hangup input_closed_while_the_display_stays random_bytes_typed_for_seconds
-                      resized_to_tiny_and_back_during_a_game)
+                      resized_to_tiny_and_back_during_a_game every_ending_signal_gives_the_terminal_back)
   add_test(NAME terminal_e2e_fault_${case}
            COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/e2e/terminal_faults.py
                    TerminalFaults.test_${case})

@@ -14,10 +14,12 @@ namespace pc::term {
 
 namespace {
 
-// Signals that end the program: the terminal is given back, then the signal does what it
-// would have done.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV, SIGBUS,
-                                  SIGFPE, SIGILL,  SIGABRT, SIGTRAP, SIGSYS};
+// Signals that end the program by default, the real-time ones apart: the terminal is given
+// back, then the signal does what it would have done. SIGKILL cannot be caught.
+constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGILL,   SIGTRAP, SIGABRT,
+                                  SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,  SIGUSR2, SIGPIPE,
+                                  SIGALRM,   SIGTERM, SIGXCPU, SIGXFSZ,  SIGSYS,  SIGPROF,
+                                  SIGVTALRM, SIGPOLL, SIGPWR,  SIGSTKFLT};
 constexpr int kFlagSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 constexpr int kSignalCount = NSIG;
 
@@ -29,6 +31,19 @@ int wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t suspend_flag = 0, resume_flag = 0, resize_flag = 0;
 struct sigaction previous[kSignalCount];
 bool installed = false;
+
+// A stack of their own for the ending handlers, so that they still run when the signal
+// is the main stack overflowing.
+alignas(16) char handler_stack[64 * 1024];
+stack_t previous_stack;
+
+// Calls f with every signal number whose default ends the process, the real-time ones
+// included (their range is known only at run time).
+template <typename F>
+void ForEachEndingSignal(F f) {
+  for (int signal_number : kEndingSignals) f(signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) f(signal_number);
+}
 
 void WriteAll(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
@@ -63,11 +78,11 @@ void OnFlagSignal(int signal_number) {
   errno = saved_errno;
 }
 
-void Install(int signal_number, void (*handler)(int)) {
+void Install(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  sigfillset(&action.sa_mask);  // one handler at a time: the terminal is given back whole
+  action.sa_flags = SA_RESTART | flags;
   struct sigaction& old = previous[signal_number];
   sigaction(signal_number, nullptr, &old);
   if (old.sa_handler == SIG_IGN && signal_number != SIGTSTP && signal_number != SIGCONT &&
@@ -91,8 +106,13 @@ void InstallSignalHandlers(int fd, const termios& saved) {
   suspend_flag = 0;
   resume_flag = 0;
   resize_flag = 0;
-  for (int signal_number : kEndingSignals) Install(signal_number, OnEndingSignal);
-  for (int signal_number : kFlagSignals) Install(signal_number, OnFlagSignal);
+  stack_t stack{};
+  stack.ss_sp = handler_stack;
+  stack.ss_size = sizeof handler_stack;
+  sigaltstack(&stack, &previous_stack);
+  ForEachEndingSignal(
+      [](int signal_number) { Install(signal_number, OnEndingSignal, SA_ONSTACK); });
+  for (int signal_number : kFlagSignals) Install(signal_number, OnFlagSignal, 0);
   installed = true;
 }
 
@@ -105,10 +125,11 @@ void SetRestoreBytes(std::string_view bytes) {
 
 void RemoveSignalHandlers() {
   if (!installed) return;
-  for (int signal_number : kEndingSignals)
-    sigaction(signal_number, &previous[signal_number], nullptr);
+  ForEachEndingSignal(
+      [](int signal_number) { sigaction(signal_number, &previous[signal_number], nullptr); });
   for (int signal_number : kFlagSignals)
     sigaction(signal_number, &previous[signal_number], nullptr);
+  sigaltstack(&previous_stack, nullptr);
   installed = false;
 }
 

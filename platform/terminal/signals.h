@@ -1,6 +1,6 @@
-// Signals while the terminal host runs. Ending and crash signals give the terminal back
-// at once and end the process by the same signal; suspend, continue and resize become
-// flags that wake the host's wait.
+// Signals while the terminal host runs. Every signal whose default ends the process gives
+// the terminal back at once, on a stack of its own (a stack overflow included), and ends the
+// process by the same signal; suspend, continue and resize become flags that wake the wait.
 #pragma once
 
 #include <termios.h>

@@ -268,6 +268,26 @@ class TerminalFaults(PaneTestCase):
         self.assert_restored(pane)
 
     # -----------------------------------------------------------------------------------
+    # Signals
+
+    def test_every_ending_signal_gives_the_terminal_back(self):
+        """Signals whose default ends the process, sent during a game, each to a run of its
+        own: the terminal is given back (settings, normal screen, cursor, keypad) and the
+        program ends by that signal, as it would have without the terminal."""
+        names = ("SIGPIPE", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGXCPU", "SIGXFSZ", "SIGVTALRM",
+                 "SIGPROF", "SIGPOLL", "SIGPWR", "SIGSTKFLT", "SIGTRAP", "SIGSYS")
+        numbers = [getattr(signal, name) for name in names]
+        numbers += [signal.SIGRTMIN, signal.SIGRTMIN + 7, signal.SIGRTMAX]
+        panes = [(number, self.start()) for number in numbers]  # side by side: they start at once
+        for number, pane in panes:
+            self.assertTrue(pane.contains(CREDIT), (number, pane.lines()))
+            os.kill(pane.pid(), number)
+        for number, pane in panes:
+            with self.subTest(signal=number):
+                self.assertEqual(pane.status(), 128 + number)
+                self.assert_restored(pane)
+
+    # -----------------------------------------------------------------------------------
     # Input closed
 
     def test_hangup(self):
