@@ -216,13 +216,7 @@ int main(int argc, char** argv) {
   if (!host) return 1;
 
   pc::Attach(host.get());
-  pc::ProgramExit exit;
-  try {
-    RunProgram();
-  } catch (const pc::ProgramExit& e) {
-    exit = e;
-  }
-  host->Finish(exit);
+  const pc::ProgramExit exit = pc::TheMachine().Run(RunProgram);
   pc::Attach(nullptr);
   return exit.status;
 }

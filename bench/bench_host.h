@@ -15,8 +15,6 @@ class NullHost : public pc::Host {
     if (deadline && *deadline > now_) now_ = *deadline;
   }
   pc::Millis Now() override { return now_; }
-  pc::Millis TimeOfDay() override { return 12 * 3600 * 1000 + now_; }
-  std::int16_t GraphicsStatus() override { return 0; }
   void Finish(const pc::ProgramExit&) override {}
 
   long Shown() const { return shown_; }

@@ -52,14 +52,14 @@ bool KeyPressed() {
   pc::Machine& machine = TheMachine();
   if (!machine.keyboard.Waiting()) {
     // The PC's keyboard fills on its own; a look at it takes in what has arrived.
-    machine.host().Wait(machine.keyboard, machine.host().Now());
+    machine.Poll();
   }
   return machine.keyboard.Waiting();
 }
 
 void Delay(std::uint16_t ms) {
   pc::Machine& machine = TheMachine();
-  machine.WaitUntil(machine.host().Now() + ms);
+  machine.WaitUntil(machine.Now() + ms);
 }
 
 void Halt(int status) { throw pc::ProgramExit{status}; }

@@ -19,7 +19,7 @@ pc::Surface* OpenSurface() {
 
 void InitGraph(std::int16_t& driver, std::int16_t& mode, std::string_view /*path*/) {
   pc::Machine& machine = TheMachine();
-  const std::int16_t status = machine.host().GraphicsStatus();
+  const std::int16_t status = machine.GraphicsStatus();
   if (status != 0) {
     machine.graph_result = status;
     driver = status;

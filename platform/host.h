@@ -1,5 +1,5 @@
 // The interface a host implements to show the virtual PC to a person: a window, a
-// terminal or the test host. The machine calls it only at its waits.
+// terminal or the test host. Only the machine calls it.
 #pragma once
 
 #include <cstdint>
@@ -41,12 +41,17 @@ class Host {
   // early; the machine calls it again while its wait is not over. A host that must end
   // the program at once (its window closed) throws ProgramExit.
   virtual void Wait(Keyboard& keyboard, std::optional<Millis> deadline) = 0;
+  // Called when the program looks at the keyboard without waiting (KeyPressed): takes in
+  // the input that has arrived. By default a wait whose deadline is now.
+  virtual void Poll(Keyboard& keyboard);
   // Milliseconds of program time, never going back.
   virtual Millis Now() = 0;
   // Milliseconds since local midnight, the time of day that seeds the random generator.
-  virtual Millis TimeOfDay() = 0;
+  // By default the system's local time.
+  virtual Millis TimeOfDay();
   // 0 when the graphics screen can be opened, else the graphics error code to report.
-  virtual std::int16_t GraphicsStatus() = 0;
+  // By default it always can.
+  virtual std::int16_t GraphicsStatus() { return 0; }
   // Called once when the program ends, before the host is destroyed: the host gives the
   // display back (a terminal restored) and may say why the program ended.
   virtual void Finish(const ProgramExit& exit) = 0;

@@ -10,7 +10,7 @@ namespace {
 std::unique_ptr<Machine> the_machine;
 }  // namespace
 
-void Machine::Present() {
+void Machine::ShowIfChanged() {
   if (!changed_) return;
   changed_ = false;
   host_.Show(CurrentScreen());
@@ -19,12 +19,12 @@ void Machine::Present() {
 // Both waits show the screen once at their start: a host's wait only brings in keys, so
 // nothing changes on the screen while the program waits.
 void Machine::WaitForKey() {
-  Present();
+  ShowIfChanged();
   while (!keyboard.Waiting()) host_.Wait(keyboard, std::nullopt);
 }
 
 void Machine::WaitUntil(Millis deadline) {
-  Present();
+  ShowIfChanged();
   while (host_.Now() < deadline) host_.Wait(keyboard, deadline);
 }
 
@@ -35,8 +35,19 @@ void Machine::CheckBreak() {
   text.Write("^C");
   text.NewLine();
   MarkChanged();
-  Present();
+  ShowIfChanged();
   throw ProgramExit{255, true};
+}
+
+ProgramExit Machine::Run(void (*program)()) {
+  ProgramExit exit;
+  try {
+    program();
+  } catch (const ProgramExit& e) {
+    exit = e;
+  }
+  host_.Finish(exit);
+  return exit;
 }
 
 void Attach(Host* host) {

@@ -15,7 +15,6 @@ class Machine {
  public:
   explicit Machine(Host& host) : host_(host) {}
 
-  Host& host() { return host_; }
   TextScreen text;
   Surface graphics;
   Keyboard keyboard;
@@ -26,15 +25,26 @@ class Machine {
   // Every operation that changes what the display shows calls this.
   void MarkChanged() { changed_ = true; }
   // Shows the screen on the host if it changed since it was last shown.
-  void Present();
+  void ShowIfChanged();
   // Shows the screen, then waits until a key, a held-back scan code or a break is waiting.
   void WaitForKey();
   // Shows the screen, then waits until the host's clock reaches the deadline; keys
   // arriving meanwhile stay waiting.
   void WaitUntil(Millis deadline);
+  // Takes in the keys that have arrived, without waiting.
+  void Poll() { host_.Poll(keyboard); }
+  // The host's program time, in milliseconds.
+  Millis Now() { return host_.Now(); }
+  // Milliseconds since local midnight.
+  Millis TimeOfDay() { return host_.TimeOfDay(); }
+  // 0 when the graphics screen can be opened, else the graphics error code.
+  std::int16_t GraphicsStatus() { return host_.GraphicsStatus(); }
   // Takes a pending Ctrl-Break: drops the waiting keys, writes "^C" and a line end on the
   // text screen, shows it and ends the program with status 255.
   void CheckBreak();
+  // Runs the program until it returns or ends with ProgramExit, then lets the host give
+  // the display back; the exit it ended with (status 0 when it returned).
+  ProgramExit Run(void (*program)());
 
  private:
   Host& host_;

@@ -10,9 +10,7 @@ namespace {
 std::mt19937 engine;
 }  // namespace
 
-void Randomize() {
-  pc::SeedRandom(static_cast<std::uint32_t>(pc::TheMachine().host().TimeOfDay()));
-}
+void Randomize() { pc::SeedRandom(static_cast<std::uint32_t>(pc::TheMachine().TimeOfDay())); }
 
 std::int32_t Random(std::int32_t bound) {
   if (bound <= 0) return 0;

@@ -58,8 +58,7 @@ void TestHost::Deliver(const Item& item, Keyboard& keyboard) {
 }
 
 void TestHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
-  const bool poll = deadline && *deadline <= now_;
-  if (!poll) Record(deadline);
+  Record(deadline);
   if (!deadline && script_.empty() && on_idle_) on_idle_(*this);
 
   if (!script_.empty() && script_.front().time) {
@@ -84,15 +83,20 @@ void TestHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
   script_.pop_front();
 }
 
+// A look at the keyboard takes in the keys due by now; it is not a wait of the program.
+void TestHost::Poll(Keyboard& keyboard) {
+  while (!script_.empty() && script_.front().time && *script_.front().time <= now_) {
+    Deliver(script_.front(), keyboard);
+    script_.pop_front();
+  }
+}
+
 RunOutcome RunOnTestHost(TestHost& host, void (*program)()) {
   Attach(&host);
   RunOutcome outcome;
   try {
-    program();
-  } catch (const ProgramExit& exit) {
+    outcome.exit = TheMachine().Run(program);
     outcome.ended = true;
-    outcome.exit = exit;
-    host.Finish(exit);
   } catch (const ScriptEnded&) {
     outcome.ended = false;
   }

@@ -64,6 +64,7 @@ class TestHost : public Host {
 
   void Show(const Screen& screen) override;
   void Wait(Keyboard& keyboard, std::optional<Millis> deadline) override;
+  void Poll(Keyboard& keyboard) override;
   Millis Now() override { return now_; }
   Millis TimeOfDay() override { return time_of_day_ + now_; }
   std::int16_t GraphicsStatus() override;

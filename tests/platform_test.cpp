@@ -136,6 +136,20 @@ TEST_F(Console, DelayAdvancesTheClockAndKeepsKeysWaiting) {
   EXPECT_EQ(host.Now(), 500);
 }
 
+// A look at the keyboard takes in only what is due, moves no clock and is no wait.
+TEST_F(Console, KeyPressedTakesKeysDueByNowWithoutWaiting) {
+  host.PressAt(0, pc::Key{'a', 0});
+  host.PressAt(100, pc::Key{'b', 0});
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_FALSE(KeyPressed());
+  EXPECT_EQ(host.Now(), 0);
+  EXPECT_TRUE(host.Waits().empty());
+  Delay(100);
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_EQ(host.Waits().size(), 1u);
+}
+
 TEST_F(Console, CtrlBreakDropsKeysWritesCaretCAndEndsWith255) {
   host.PressAt(0, pc::Key{'a', 0});
   host.PressAt(0, pc::Key{'b', 0});

@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -94,17 +93,6 @@ class TerminalHost final : public Host {
     if (paused_) running -= now - paused_since_;
     return std::chrono::duration_cast<std::chrono::milliseconds>(running).count();
   }
-
-  Millis TimeOfDay() override {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return (static_cast<Millis>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) * 1000 +
-           now.tv_nsec / 1000000;
-  }
-
-  std::int16_t GraphicsStatus() override { return 0; }
 
   void Finish(const ProgramExit& exit) override {
     GiveBack();

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -71,8 +70,6 @@ class WindowHost final : public Host {
   void Show(const Screen& screen) override;
   void Wait(Keyboard& keyboard, std::optional<Millis> deadline) override;
   Millis Now() override;
-  Millis TimeOfDay() override;
-  std::int16_t GraphicsStatus() override { return 0; }
   void Finish(const ProgramExit&) override { Close(); }
 
  private:
@@ -303,16 +300,6 @@ void WindowHost::Apply(const std::vector<KeyAction>& actions, Keyboard& keyboard
 Millis WindowHost::Now() {
   auto since_start = std::chrono::steady_clock::now() - start_;
   return std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count();
-}
-
-Millis WindowHost::TimeOfDay() {
-  auto now = std::chrono::system_clock::now();
-  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  Millis ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * Millis{1000} + ms;
 }
 
 }  // namespace
