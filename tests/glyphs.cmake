@@ -2,4 +2,4 @@
 add_executable(codepage_test codepage_test.cpp)
 target_link_libraries(codepage_test PRIVATE wormfield_glyphs GTest::gtest GTest::gtest_main)
 wormfield_warnings(codepage_test)
-gtest_discover_tests(codepage_test DISCOVERY_TIMEOUT 60)
+wormfield_discover_tests(codepage_test)
