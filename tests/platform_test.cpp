@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <regex>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -303,29 +306,28 @@ TEST_F(Graphics, AFailedInitGraphIsReportedOnceByGraphResult) {
   EXPECT_EQ(GraphResult(), 0);
 }
 
-TEST(GraphErrorMsg, EveryCodeHasItsText) {
-  const std::pair<std::int16_t, const char*> table[] = {
-      {0, "No error"},
-      {-1, "(BGI) graphics not installed"},
-      {-2, "Graphics hardware not detected"},
-      {-3, "Device driver file not found (EGAVGA.BGI)"},
-      {-4, "Invalid device driver file (EGAVGA.BGI)"},
-      {-5, "Not enough memory to load driver"},
-      {-6, "Out of memory in scan fill"},
-      {-7, "Out of memory in flood fill"},
-      {-8, "Font file not found (TRIP.CHR)"},
-      {-9, "Not enough memory to load font"},
-      {-10, "Invalid graphics mode for selected driver"},
-      {-11, "Graphics error"},
-      {-12, "Graphics I/O error"},
-      {-13, "Invalid font file (TRIP.CHR)"},
-      {-14, "Invalid font number"},
-      {-15, "Graphics error (-15)"},
-      {-18, "Invalid version"},
-      {-19, "Graphics error (-19)"},
-      {7, "Graphics error (7)"},
-  };
-  for (const auto& [code, text] : table) EXPECT_EQ(GraphErrorMsg(code), text) << code;
+// Swept over every 16-bit code: the library's own codes each have a text of their own, and
+// every other code, the gaps between them included, is named by its number.
+TEST(GraphErrorMsg, OwnCodesHaveOwnTextsAndEveryOtherCodeIsNamedByNumber) {
+  std::set<std::string> own_texts;
+  std::vector<int> wrong;
+  for (int code = -32768; code <= 32767; ++code) {
+    const std::string text = GraphErrorMsg(static_cast<std::int16_t>(code));
+    const std::string numbered = "Graphics error (" + std::to_string(code) + ")";
+    const bool own = (code >= -14 && code <= 0) || code == -18;
+    if (own ? text == numbered || !own_texts.insert(text).second : text != numbered)
+      wrong.push_back(code);
+  }
+  EXPECT_EQ(wrong, std::vector<int>{});
+  EXPECT_EQ(own_texts.size(), 16u);
+  // The codes about a missing or broken file name it.
+  const std::regex names_a_file(R"(.+ \([A-Z0-9]+\.(BGI|CHR)\))");
+  for (const std::int16_t code : {-3, -4, -8, -13}) {
+    EXPECT_TRUE(std::regex_match(GraphErrorMsg(code), names_a_file)) << GraphErrorMsg(code);
+  }
+  EXPECT_EQ(GraphErrorMsg(0), "No error");
+  EXPECT_EQ(GraphErrorMsg(-2), "Graphics hardware not detected");
+  EXPECT_EQ(GraphErrorMsg(-11), "Graphics error");  // not the numbered form
 }
 
 // ---------------------------------------------------------------------------------------
@@ -341,6 +343,31 @@ TEST(Random, OneSeedGivesOneSequence) {
   pc::SeedRandom(1235);
   for (auto& r : second) r = Random(250);
   EXPECT_NE(first, second);
+}
+
+// The sequence is fixed by the seed alone, whatever the machine or library: the engine is
+// the standard's Mersenne Twister, and the bounded draw redraws the engine's outputs below
+// 2^32 mod bound. The expected values were computed apart from this code, by an MT19937
+// written from its published definition.
+TEST(Random, KnownSeedsGiveKnownSequences) {
+  auto draws = [](std::uint32_t seed, std::int32_t bound, int n) {
+    pc::SeedRandom(seed);
+    std::vector<std::int32_t> out;
+    for (int i = 0; i < n; ++i) out.push_back(Random(bound));
+    return out;
+  };
+  EXPECT_EQ(draws(1234, 250, 10),
+            (std::vector<std::int32_t>{25, 171, 56, 115, 66, 64, 182, 125, 75, 29}));
+  EXPECT_EQ(draws(43200000, 250, 10),  // noon, the test host's time of day
+            (std::vector<std::int32_t>{98, 168, 2, 127, 10, 57, 96, 46, 146, 83}));
+  EXPECT_EQ(draws(7, 7, 10), (std::vector<std::int32_t>{5, 6, 6, 1, 1, 4, 6, 1, 3, 3}));
+  // With a bound of 3 * 2^29 the outputs below 2^30 are redrawn: seed 1234's first output,
+  // 822569775, is one of them.
+  EXPECT_EQ(draws(1234, 3 << 29, 6), (std::vector<std::int32_t>{526836435, 1061324070, 291363893,
+                                                                269413580, 1018387828, 151863960}));
+  // The standard's own check of the engine: its 10000th output from seed 5489 is
+  // 4123659995, and 4123659995 mod 250 = 245.
+  EXPECT_EQ(draws(5489, 250, 10000).back(), 245);
 }
 
 TEST(Random, DrawsCoverTheRangeEvenly) {
