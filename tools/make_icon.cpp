@@ -1,13 +1,16 @@
-// Draws the program's icons from its own field: plays a short scripted game on the test
-// host, steering the worm to a few items, and writes the field as PNG files of the sizes
-// asked for.
-#include <zlib.h>
+// Draws the program's icons from its own field: plays one fixed game on the test host,
+// steering the worm to a few items, and writes the field as PNG files of the sizes asked
+// for.
+#include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <deque>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
@@ -18,9 +21,8 @@
 
 namespace {
 
-constexpr pc::Millis kStep = 500;  // one cell of a run
-constexpr pc::Millis kFirstTimeOfDay =
-    43210;  // fixes the items, so the icon is the same every build
+constexpr pc::Millis kStep = 500;         // one cell of a run
+constexpr pc::Millis kTimeOfDay = 43210;  // fixes the items, so the icon is always the same
 constexpr int kItemsToEat = 12;
 // The picture's square: the field's border with three pixels of the screen around it.
 constexpr int kLeft = 147, kTop = 147, kSide = 256;
@@ -34,20 +36,81 @@ bool Free(int x, int y) {
   return true;
 }
 
-// Steers the worm at each of its stops: a run along x, then one along y, to the item,
-// stopped by a key just as it reaches it. Once enough items are eaten, one step onto a
-// free cell draws the new item, and no more keys come.
+// The four arrow keys and the way each moves the head.
+struct Move {
+  int dx, dy;
+  std::uint8_t scan;
+};
+constexpr Move kMoves[] = {{0, -10, 72}, {-10, 0, 75}, {10, 0, 77}, {0, 10, 80}};
+
+using Cell = std::pair<int, int>;
+
+// The move from a cell to its neighbour.
+Move MoveBetween(Cell from, Cell to) {
+  for (const Move& move : kMoves)
+    if (to == Cell{from.first + move.dx, from.second + move.dy}) return move;
+  return kMoves[0];
+}
+
+// True when every cell of the straight line from `from` (left out) to `to` is free.
+bool LineFree(Cell from, Cell to) {
+  const int dx = to.first > from.first ? 10 : to.first < from.first ? -10 : 0;
+  const int dy = to.second > from.second ? 10 : to.second < from.second ? -10 : 0;
+  for (Cell at = from; at != to;) {
+    at = {at.first + dx, at.second + dy};
+    if (!Free(at.first, at.second)) return false;
+  }
+  return true;
+}
+
+// The first straight stretch of a way from the head to the item around the worm: one of
+// the two ways with a single turn when it is free, else a shortest way. Its move and its
+// number of cells; 0 cells when there is no way.
+std::pair<Move, int> FirstStretchToItem() {
+  const Cell head{Game.HeadX1, Game.HeadY1}, item{Game.ItemX, Game.ItemY};
+  for (const Cell& corner : {Cell{item.first, head.second}, Cell{head.first, item.second}}) {
+    if (corner == head || !LineFree(head, corner) || !LineFree(corner, item)) continue;
+    const int cells =
+        (std::abs(corner.first - head.first) + std::abs(corner.second - head.second)) / 10;
+    const int dx = (corner.first - head.first) / (cells * 10),
+              dy = (corner.second - head.second) / (cells * 10);
+    return {MoveBetween(head, {head.first + dx * 10, head.second + dy * 10}), cells};
+  }
+  std::map<Cell, Cell> came_from{{head, head}};
+  std::deque<Cell> queue{head};
+  while (!queue.empty() && !came_from.contains(item)) {
+    const Cell at = queue.front();
+    queue.pop_front();
+    for (const Move& move : kMoves) {
+      const Cell next{at.first + move.dx, at.second + move.dy};
+      if (!Free(next.first, next.second) || came_from.contains(next)) continue;
+      came_from[next] = at;
+      queue.push_back(next);
+    }
+  }
+  if (!came_from.contains(item)) return {kMoves[0], 0};
+  std::vector<Cell> way;
+  for (Cell at = item; at != head; at = came_from[at]) way.push_back(at);
+  std::reverse(way.begin(), way.end());
+  const Move first = MoveBetween(head, way[0]);
+  int cells = 1;
+  while (cells < static_cast<int>(way.size()) &&
+         way[static_cast<std::size_t>(cells)] ==
+             Cell{way[static_cast<std::size_t>(cells - 1)].first + first.dx,
+                  way[static_cast<std::size_t>(cells - 1)].second + first.dy})
+    ++cells;
+  return {first, cells};
+}
+
+// Steers the worm at each of its stops: one straight stretch of a shortest way to the
+// item, stopped by a key at its end. Once enough items are eaten, one step onto a free
+// cell draws the new item, and no more keys come.
 void Steer(pc::TestHost& host) {
   static bool last_step_taken = false;
-  if (Game.StepNo == 1) last_step_taken = false;  // a new attempt
   if (Game.HitSelf == 1 || last_step_taken) return;
   const pc::Key stop{' ', 57};
   if (Game.TrailLength > kItemsToEat) {
-    constexpr struct {
-      int dx, dy;
-      std::uint8_t scan;
-    } kMoves[] = {{0, -10, 72}, {-10, 0, 75}, {10, 0, 77}, {0, 10, 80}};
-    for (const auto& move : kMoves) {
+    for (const Move& move : kMoves) {
       if (Free(Game.HeadX1 + move.dx, Game.HeadY1 + move.dy)) {
         host.Press(pc::Extended(move.scan));
         host.PressAt(host.Now() + 1, stop);
@@ -57,55 +120,22 @@ void Steer(pc::TestHost& host) {
     last_step_taken = true;
     return;
   }
-  const int dx = (Game.ItemX - Game.HeadX1) / 10;
-  const int dy = (Game.ItemY - Game.HeadY1) / 10;
-  if (dx == 0 && dy == 0) return;
-  const int cells = dx != 0 ? std::abs(dx) : std::abs(dy);
-  const std::uint8_t scan = dx > 0 ? 77 : dx < 0 ? 75 : dy > 0 ? 80 : 72;
-  host.Press(pc::Extended(scan));
+  const auto [move, cells] = FirstStretchToItem();
+  if (cells == 0) return;
+  host.Press(pc::Extended(move.scan));
   host.PressAt(host.Now() + kStep * (cells - 1) + 1, stop);
-}
-
-void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void PutChunk(std::vector<std::uint8_t>& out, const char* type,
-              const std::vector<std::uint8_t>& body) {
-  PutBigEndian(out, static_cast<std::uint32_t>(body.size()));
-  const std::size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), body.begin(), body.end());
-  const uLong crc = crc32(0, out.data() + start, static_cast<uInt>(out.size() - start));
-  PutBigEndian(out, static_cast<std::uint32_t>(crc));
 }
 
 // A PNG of 8-bit RGB rows, `side` pixels square.
 bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgb, int side) {
-  std::vector<std::uint8_t> raw;
-  for (int y = 0; y < side; ++y) {
-    raw.push_back(0);  // no filter
-    raw.insert(raw.end(), rgb.begin() + y * side * 3, rgb.begin() + (y + 1) * side * 3);
-  }
-  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<std::uint8_t> packed(packed_size);
-  if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK)
-    return false;
-  packed.resize(packed_size);
-
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<std::uint8_t> header;
-  PutBigEndian(header, static_cast<std::uint32_t>(side));
-  PutBigEndian(header, static_cast<std::uint32_t>(side));
-  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter, no interlace
-  PutChunk(png, "IHDR", header);
-  PutChunk(png, "IDAT", packed);
-  PutChunk(png, "IEND", {});
-
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-  return std::fclose(file) == 0 && written;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(side);
+  image.height = static_cast<png_uint_32>(side);
+  image.format = PNG_FORMAT_RGB;
+  const bool written = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
+  png_image_free(&image);
+  return written;
 }
 
 // The picture scaled down by averaging blocks of `factor` x `factor` pixels.
@@ -135,22 +165,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: wormfield_make_icon DIR SIZE...  (sizes dividing %d)\n", kSide);
     return 2;
   }
-  // The straight runs to the items may cross the worm; the first time of day from which
-  // they do not gives the picture.
-  bool found = false;
-  std::unique_ptr<pc::TestHost> host;
-  for (int attempt = 0; attempt < 1000 && !found; ++attempt) {
-    Game = GameState{};
-    host = std::make_unique<pc::TestHost>();
-    host->SetTimeOfDay(kFirstTimeOfDay + attempt);
-    host->RecordGraphics(false);
-    host->OnIdle(Steer);
-    found = !pc::RunOnTestHost(*host, RunProgram).ended &&
-            pc::TheMachine().mode == pc::Mode::kGraphics && Game.HitSelf == 0 &&
-            Game.TrailLength > kItemsToEat;
-  }
-  if (!found) {
-    std::fprintf(stderr, "wormfield_make_icon: no scripted game reached %d items\n", kItemsToEat);
+  Game = GameState{};
+  pc::TestHost host;
+  host.SetTimeOfDay(kTimeOfDay);
+  host.RecordGraphics(false);
+  host.OnIdle(Steer);
+  const bool drawn = !pc::RunOnTestHost(host, RunProgram).ended &&
+                     pc::TheMachine().mode == pc::Mode::kGraphics && Game.HitSelf == 0 &&
+                     Game.TrailLength > kItemsToEat;
+  if (!drawn) {
+    std::fprintf(stderr, "wormfield_make_icon: the game did not reach %d items\n", kItemsToEat);
     return 1;
   }
 
