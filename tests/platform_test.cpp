@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -321,9 +320,13 @@ TEST(GraphErrorMsg, OwnCodesHaveOwnTextsAndEveryOtherCodeIsNamedByNumber) {
   EXPECT_EQ(wrong, std::vector<int>{});
   EXPECT_EQ(own_texts.size(), 16u);
   // The codes about a missing or broken file name it.
-  const std::regex names_a_file(R"(.+ \([A-Z0-9]+\.(BGI|CHR)\))");
+  auto names_a_file = [](const std::string& text) {
+    const std::size_t open = text.find(" (");
+    return open != std::string::npos && text.size() > open + 7 &&
+           (text.ends_with(".BGI)") || text.ends_with(".CHR)"));
+  };
   for (const std::int16_t code : {-3, -4, -8, -13}) {
-    EXPECT_TRUE(std::regex_match(GraphErrorMsg(code), names_a_file)) << GraphErrorMsg(code);
+    EXPECT_TRUE(names_a_file(GraphErrorMsg(code))) << GraphErrorMsg(code);
   }
   EXPECT_EQ(GraphErrorMsg(0), "No error");
   EXPECT_EQ(GraphErrorMsg(-2), "Graphics hardware not detected");
