@@ -165,6 +165,9 @@ std::string OptionError(std::string_view word, int code, int short_option) {
 // ---------------------------------------------------------------------------------------
 // Opening a display
 
+// The playfield's cells, which the terminal's coarse pictures keep whole.
+constexpr pc::term::Grid kFieldGrid{10, 150, 150};
+
 // The host of the display asked for, or nullptr after saying why none can be used.
 std::unique_ptr<pc::Host> OpenHost(Display display) {
   std::string why_window;
@@ -176,7 +179,7 @@ std::unique_ptr<pc::Host> OpenHost(Display display) {
       return nullptr;
     }
   }
-  if (auto host = pc::OpenTerminalHost(why_terminal)) return host;
+  if (auto host = pc::OpenTerminalHost(why_terminal, kFieldGrid)) return host;
   if (display == Display::kTerminal) {
     Complain("cannot use the terminal: " + why_terminal);
   } else {

@@ -57,8 +57,9 @@ void PresentStep(benchmark::State& state, pc::Host* host) {
 
 int RunBenchmarks(const std::string& kind, int argc, char** argv) {
   std::string why;
-  std::unique_ptr<pc::Host> host =
-      kind == "terminal" ? pc::OpenTerminalHost(why) : pc::OpenWindowHost(why);
+  std::unique_ptr<pc::Host> host = kind == "terminal"
+                                       ? pc::OpenTerminalHost(why, pc::term::Grid{10, 150, 150})
+                                       : pc::OpenWindowHost(why);
   if (!host) {
     dprintf(error_fd, "bench_present: cannot open the %s host: %s\n", kind.c_str(), why.c_str());
     return 1;

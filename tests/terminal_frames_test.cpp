@@ -1,10 +1,13 @@
-// What the terminal host shows: the half-block renderer on small pictures, the layout of
-// the game's graphics screen, the text screen on 80×25 and 80×24 terminals, and colours.
+// What the terminal host shows: the half-block renderer on small pictures, the game's
+// graphics screen as a played game shows it, composed whole and step by step, the text
+// screen on terminals of several sizes, and colours.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "game_driver.h"
 #include "platform/codepage.h"
 #include "platform/surface.h"
 #include "platform/terminal/colours.h"
@@ -14,9 +17,13 @@
 
 namespace {
 
+using pc::term::CellShape;
 using pc::term::Frame;
+using pc::term::Grid;
 using pc::term::Image;
 using pc::term::Label;
+
+constexpr Grid kSmallGrid{10, 0, 0};  // the small pictures' cells
 
 // ---------------------------------------------------------------------------------------
 // Small pictures
@@ -24,7 +31,7 @@ using pc::term::Label;
 constexpr std::uint8_t kBlack = 0, kGreen = 2, kRed = 4, kWhite = 15;
 
 Image Filled(int width, int height, std::uint8_t colour) {
-  return Image{width, height, kBlack,
+  return Image{width, height, kBlack, kSmallGrid,
                std::vector<std::uint8_t>(static_cast<std::size_t>(width * height), colour)};
 }
 
@@ -73,10 +80,16 @@ TEST(BlockColour, ThinMarksWinOverTheirGround) {
       {"item outline", [](Image& i) { Outline(i, 2, 2, 8, 8, kRed); }, kRed},
       {"head on the item",
        [](Image& i) { Outline(i, 1, 1, 9, 9, kBlack), Outline(i, 2, 2, 8, 8, kRed); }, kBlack},
-      {"border line on black",
+      {"a line on the cell's first column",
        [](Image& i) {
          for (std::uint8_t& p : i.pixels) p = kBlack;
          for (int y = 0; y < 10; ++y) i.pixels[static_cast<std::size_t>(y * 10)] = kGreen;
+       },
+       kBlack},
+      {"a line off the first column",
+       [](Image& i) {
+         for (std::uint8_t& p : i.pixels) p = kBlack;
+         for (int y = 0; y < 10; ++y) i.pixels[static_cast<std::size_t>(y * 10 + 1)] = kGreen;
        },
        kGreen},
       {"all under a text",
@@ -130,15 +143,47 @@ TEST(HalfBlocks, AWormCellOnTheFieldAtEveryScale) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.block);
-    const auto layout = pc::term::ChooseLayout(image, {}, c.columns, c.rows);
+    const auto layout =
+        pc::term::ChooseLayout(image, {}, CellShape::kHalfBlocks, c.columns, c.rows);
     ASSERT_TRUE(layout.has_value());
     EXPECT_EQ(layout->block, c.block);
     Frame frame(c.columns, c.rows);
     pc::term::DrawHalfBlocks(image, {}, *layout, frame);
     EXPECT_EQ(PixelRows(frame), c.pixels);
   }
-  EXPECT_FALSE(pc::term::ChooseLayout(image, {}, 2, 2).has_value());
-  EXPECT_FALSE(pc::term::ChooseLayout(image, {}, 3, 1).has_value());
+  EXPECT_FALSE(pc::term::ChooseLayout(image, {}, CellShape::kHalfBlocks, 2, 2).has_value());
+  EXPECT_FALSE(pc::term::ChooseLayout(image, {}, CellShape::kHalfBlocks, 3, 1).has_value());
+}
+
+TEST(HalfBlocks, AnOutlineClosingTheFieldIsALineOrNothingNeverACell) {
+  // A field of 2×2 cells filled green, with the outline (0,0)-(20,20) around it in green:
+  // its right and bottom edges lie on the first column and row of the next cells.
+  Image image = Filled(40, 40, kBlack);
+  for (int y = 1; y < 20; ++y)
+    for (int x = 1; x < 20; ++x) image.pixels[static_cast<std::size_t>(y * 40 + x)] = kGreen;
+  Outline(image, 0, 0, 20, 20, kGreen);
+  struct Case {
+    int block;
+    int green;  // terminal pixels of green across and down
+  };
+  // Coarse blocks show the two cells alone; fine ones the cells and the closing line.
+  const Case cases[] = {{10, 2}, {5, 4}, {2, 11}, {1, 21}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.block);
+    const pc::term::Layout layout =
+        pc::term::LayoutFor(image, {}, c.block, CellShape::kHalfBlocks, 40, 40);
+    Frame frame(40, 40);
+    pc::term::DrawHalfBlocks(image, {}, layout, frame);
+    const std::vector<std::string> rows = PixelRows(frame);
+    int across = 0, down = 0;
+    for (const std::string& row : rows) {
+      const int n = static_cast<int>(std::count(row.begin(), row.end(), 'g'));
+      across = std::max(across, n);
+      down += n > 0;
+    }
+    EXPECT_EQ(across, c.green);
+    EXPECT_EQ(down, c.green);
+  }
 }
 
 TEST(HalfBlocks, ContentIsCroppedToTheGridAndCentred) {
@@ -146,7 +191,7 @@ TEST(HalfBlocks, ContentIsCroppedToTheGridAndCentred) {
   Image image = Filled(60, 60, kBlack);
   for (int y = 40; y < 50; ++y)
     for (int x = 20; x < 30; ++x) image.pixels[static_cast<std::size_t>(y * 60 + x)] = kGreen;
-  const auto layout = pc::term::ChooseLayout(image, {}, 5, 3);
+  const auto layout = pc::term::ChooseLayout(image, {}, CellShape::kHalfBlocks, 5, 3);
   ASSERT_TRUE(layout.has_value());
   EXPECT_EQ(layout->block, 2);
   EXPECT_EQ(layout->x0, 20);
@@ -163,7 +208,7 @@ TEST(HalfBlocks, LabelsAreTextAtTheirPlace) {
     for (int x = 0; x < 16; ++x)
       image.pixels[static_cast<std::size_t>(y * 40 + x)] = pc::term::kMasked;
   const std::vector<Label> labels = {{0, 10, kWhite, U"Hé"}};
-  const auto layout = pc::term::ChooseLayout(image, labels, 4, 1);
+  const auto layout = pc::term::ChooseLayout(image, labels, CellShape::kHalfBlocks, 4, 1);
   ASSERT_TRUE(layout.has_value());
   EXPECT_EQ(layout->block, 10);
   Frame frame(4, 1);
@@ -176,14 +221,30 @@ TEST(HalfBlocks, LabelsAreTextAtTheirPlace) {
 // ---------------------------------------------------------------------------------------
 // The game's graphics screen
 
-// The screen as a game starts it: the credit line and the green field with its border.
-pc::Surface GameScreen() {
-  pc::Surface surface;
-  surface.OutText(400, 450, pc::Cp852("Készítette: Humbrelt"));
-  surface.SetColour(2);
-  for (int x = 151; x <= 399; ++x) surface.Line(x, 151, x, 399);
-  surface.Rectangle(150, 150, 400, 400);
-  return surface;
+// The playfield's cells.
+constexpr Grid kField{10, 150, 150};
+
+// The graphics screens a short game shows, in order: the field waiting for the first key,
+// then each step of a run right, a turn down and a few steps more.
+std::vector<pc::Surface> PlayedScreens() {
+  Game = GameState{};
+  pc::TestHost host;
+  host.SetTimeOfDay(driver::TimeOfDayAvoiding({250, 260, 270, 280, 290}));
+  host.Press(driver::kRight);
+  host.PressAt(4 * driver::kStep + 1, driver::kDown);
+  host.PressAt(7 * driver::kStep + 1, driver::kEsc);
+  pc::RunOnTestHost(host, RunProgram);
+  pc::Attach(nullptr);
+  std::vector<pc::Surface> screens;
+  for (const pc::ShownFrame& frame : host.Frames())
+    if (frame.mode == pc::Mode::kGraphics) screens.push_back(*frame.graphics);
+  return screens;
+}
+
+// The screen as a game starts it: the credit line, the green field and the first item.
+const pc::Surface& GameScreen() {
+  static const std::vector<pc::Surface> screens = PlayedScreens();
+  return screens.front();
 }
 
 std::u32string RowText(const Frame& frame, int row, int from, int length) {
@@ -192,26 +253,58 @@ std::u32string RowText(const Frame& frame, int row, int from, int length) {
   return text;
 }
 
+Frame Compose(const pc::Surface& surface, int columns, int rows) {
+  return pc::term::ComposeGraphics(surface, kField, CellShape::kHalfBlocks, columns, rows);
+}
+
+TEST(GraphicsScreen, TheGreenAreaIsTheCellsTheHeadCanStandOn) {
+  struct Case {
+    int columns, rows;
+    int green;  // terminal pixels of green field across and down
+  };
+  // One terminal pixel a cell up to 80×25, then two, five and ten; the two finest scales
+  // show the field's closing line too.
+  const Case cases[] = {
+      {80, 24, 25}, {80, 25, 25}, {100, 40, 50}, {300, 120, 126}, {320, 160, 251}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows);
+    const Frame frame = Compose(GameScreen(), c.columns, c.rows);
+    ASSERT_TRUE(frame.fits);
+    int left = frame.columns, right = -1, top = 2 * frame.rows, bottom = -1;
+    for (int y = 0; y < frame.rows; ++y) {
+      for (int x = 0; x < frame.columns; ++x) {
+        const pc::term::TermCell& cell = frame.At(x, y);
+        for (int half = 0; half < 2; ++half) {
+          if ((half == 0 ? cell.fg : cell.bg) != kGreen) continue;
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, 2 * y + half), bottom = std::max(bottom, 2 * y + half);
+        }
+      }
+    }
+    EXPECT_EQ(right + 1 - left, c.green);
+    EXPECT_EQ(bottom + 1 - top, c.green);
+  }
+}
+
 TEST(GraphicsScreen, TheWholeFieldAndTheCreditFitAn80x24Terminal) {
-  const Frame frame = pc::term::ComposeGraphics(GameScreen(), 80, 24);
+  const Frame frame = Compose(GameScreen(), 80, 24);
   ASSERT_TRUE(frame.fits);
-  // 45×16 cells of content, centred: the field's 26 columns from column 17, row 4.
-  for (int row = 4; row < 17; ++row) {
+  // 45×16 cells of content, centred: the field's 25 columns from column 17, row 4.
+  for (int row = 4; row < 16; ++row) {
     EXPECT_EQ(frame.At(16, row).bg, kBlack) << row;
-    EXPECT_EQ(frame.At(17, row).fg, kGreen) << row;
-    EXPECT_EQ(frame.At(42, row).bg, kGreen) << row;
-    EXPECT_EQ(frame.At(43, row).fg, kBlack) << row;
+    EXPECT_EQ(frame.At(17, row).bg, kGreen) << row;
+    EXPECT_EQ(frame.At(41, row).bg, kGreen) << row;
+    EXPECT_EQ(frame.At(42, row).bg, kBlack) << row;
   }
   EXPECT_EQ(frame.At(17, 3).bg, kBlack);
-  EXPECT_EQ(frame.At(30, 16), (pc::term::TermCell{U' ', kGreen, kGreen}));  // with the border
-  EXPECT_EQ(frame.At(30, 17), (pc::term::TermCell{U' ', kBlack, kBlack}));
+  EXPECT_EQ(frame.At(30, 16), (pc::term::TermCell{pc::term::kUpperHalf, kGreen, kBlack}));
   EXPECT_EQ(RowText(frame, 19, 42, 20), U"Készítette: Humbrelt");
   EXPECT_EQ(frame.At(42, 19).fg, kWhite);
 }
 
 TEST(GraphicsScreen, TheCreditIsTextWithNoSmearOfItsPixels) {
   // Two pixels a cell: the credit's glyphs span 32 cells, its text 20 from column 75.
-  const Frame frame = pc::term::ComposeGraphics(GameScreen(), 120, 40);
+  const Frame frame = Compose(GameScreen(), 120, 40);
   ASSERT_TRUE(frame.fits);
   EXPECT_EQ(RowText(frame, 34, 75, 20), U"Készítette: Humbrelt");
   for (int x = 0; x < 120; ++x) {
@@ -221,46 +314,64 @@ TEST(GraphicsScreen, TheCreditIsTextWithNoSmearOfItsPixels) {
   }
 }
 
-TEST(GraphicsScreen, WormAndItemStayVisibleAtEachScale) {
-  pc::Surface surface = GameScreen();
-  surface.SetColour(0);
-  surface.Rectangle(261, 251, 269, 259);  // the head one step right of the start
-  surface.SetColour(4);
-  surface.Rectangle(202, 202, 208, 208);  // an item at (200,200)
-  struct Cell {
-    int x, y;
-    std::uint8_t fg, bg;
-  };
-  struct Case {
-    int columns, rows;
-    std::vector<Cell> head, item;
-  };
-  const Case cases[] = {
-      // One terminal pixel a field cell: the head is the upper half, the item the lower.
-      {80, 24, {{28, 9, kBlack, kGreen}}, {{22, 6, kGreen, kRed}}},
-      // Two by two pixels a cell, from column 25, row 4.
-      {120,
-       40,
-       {{47, 14, kBlack, kBlack}, {48, 14, kBlack, kBlack}},
-       {{35, 9, kRed, kRed}, {36, 9, kRed, kRed}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.columns);
-    const Frame frame = pc::term::ComposeGraphics(surface, c.columns, c.rows);
-    ASSERT_TRUE(frame.fits);
-    for (const auto& group : {c.head, c.item}) {
-      for (const Cell& cell : group) {
-        EXPECT_EQ(frame.At(cell.x, cell.y).fg, cell.fg) << cell.x << "," << cell.y;
-        EXPECT_EQ(frame.At(cell.x, cell.y).bg, cell.bg) << cell.x << "," << cell.y;
-      }
+// How many playfield cells hold pixels that differ between the two screens.
+int ChangedFieldCells(const pc::Surface& a, const pc::Surface& b) {
+  int cells = 0;
+  for (int cy = 0; cy < pc::kGraphHeight; cy += 10) {
+    for (int cx = 0; cx < pc::kGraphWidth; cx += 10) {
+      bool changed = false;
+      for (int y = cy; y < cy + 10; ++y)
+        for (int x = cx; x < cx + 10; ++x) changed = changed || a.Pixel(x, y) != b.Pixel(x, y);
+      cells += changed;
     }
   }
+  return cells;
+}
+
+TEST(GraphicsScreen, EachStepComposesOnlyTheCellsItDrewIn) {
+  const std::vector<pc::Surface> screens = PlayedScreens();
+  ASSERT_GE(screens.size(), 8u);
+  struct Case {
+    int columns, rows;
+    int cells_per_field_cell;  // terminal cells that show one playfield cell, at most
+  };
+  const Case cases[] = {{80, 24, 1}, {100, 40, 2}, {300, 120, 15}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows);
+    pc::term::GraphicsComposer composer(kField, CellShape::kHalfBlocks);
+    int steps = 0;
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Frame& frame = composer.Compose(screens[i], c.columns, c.rows);
+      ASSERT_EQ(frame.cells, Compose(screens[i], c.columns, c.rows).cells);
+      if (i == 0) continue;
+      int cells = 0;
+      for (const pc::term::CellRect& rect : composer.Recomposed())
+        cells += rect.columns * rect.rows;
+      const int drawn = ChangedFieldCells(screens[i - 1], screens[i]);
+      EXPECT_LE(cells, drawn * c.cells_per_field_cell);
+      EXPECT_EQ(cells > 0, drawn > 0);
+      steps += drawn > 0;
+    }
+    EXPECT_GE(steps, 6);
+  }
+}
+
+TEST(GraphicsScreen, AResizeOrANewGameComposesTheWholeFrame) {
+  const std::vector<pc::Surface> screens = PlayedScreens();
+  pc::term::GraphicsComposer composer(kField, CellShape::kHalfBlocks);
+  composer.Compose(screens[3], 80, 24);
+  EXPECT_EQ(composer.Relayout(120, 40).cells, Compose(screens[3], 120, 40).cells);
+  // Back to an earlier screen, to a terminal too small, and back to a large one.
+  EXPECT_EQ(composer.Compose(screens[0], 120, 40).cells, Compose(screens[0], 120, 40).cells);
+  EXPECT_EQ(composer.Compose(screens[5], 44, 24).fits, false);
+  EXPECT_EQ(composer.Compose(screens[5], 120, 40).cells, Compose(screens[5], 120, 40).cells);
 }
 
 TEST(GraphicsScreen, ATooSmallTerminalIsAskedToGrow) {
   for (auto [columns, rows] : {std::pair{44, 24}, std::pair{80, 15}}) {
     SCOPED_TRACE(columns);
-    const Frame frame = pc::term::ComposeGraphics(GameScreen(), columns, rows);
+    const Frame frame = Compose(GameScreen(), columns, rows);
     EXPECT_FALSE(frame.fits);
     std::u32string all;
     for (const auto& cell : frame.cells) all.push_back(cell.ch);
@@ -283,7 +394,8 @@ TEST(TextScreenFrame, CharactersCursorAndColoursAtTheTopLeft) {
   EXPECT_EQ(RowText(frame, 4, 19, 11), U"===Menü===☺");
   EXPECT_EQ(frame.At(19, 4), (pc::term::TermCell{U'=', 14, 1}));
   EXPECT_EQ(frame.At(0, 0), (pc::term::TermCell{U' ', 7, 0}));
-  EXPECT_EQ(frame.At(80, 0), pc::term::TermCell{});  // beyond the screen: the terminal's own
+  EXPECT_EQ(frame.At(80, 0), (pc::term::TermCell{U' ', 0, 0}));  // beyond the screen: black
+  EXPECT_EQ(frame.At(99, 29), (pc::term::TermCell{U' ', 0, 0}));
   EXPECT_EQ(frame.cursor, (std::pair{30, 4}));
 }
 

@@ -79,7 +79,8 @@ Frame ComposeText(const TextScreen& text, int columns, int rows) {
   if (columns < kTextColumns || rows < shown_rows)
     return TooSmallFrame(columns, rows, kTextColumns, shown_rows);
 
-  Frame frame(columns, rows);
+  // Around the screen, black as a monitor's border.
+  Frame frame(columns, rows, TermCell{U' ', 0, 0});
   for (int row = 1; row <= shown_rows; ++row) {
     for (int column = 1; column <= kTextColumns; ++column) {
       const Cell& cell = text.At(column, row);

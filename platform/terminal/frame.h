@@ -45,7 +45,8 @@ char32_t DisplayChar(std::uint8_t cp852);
 // A frame of the given size that asks for a terminal of at least need_columns × need_rows.
 Frame TooSmallFrame(int columns, int rows, int need_columns, int need_rows);
 
-// The 80×25 text screen at the top-left of a terminal of the given size, with its cursor.
+// The 80×25 text screen at the top-left of a terminal of the given size, with its cursor,
+// the rest black.
 // An 80×24 terminal shows rows 1-24 while row 25 is blank; smaller ones get TooSmallFrame.
 Frame ComposeText(const TextScreen& text, int columns, int rows);
 

@@ -1,9 +1,10 @@
 // The half-block renderer: choosing the block size and view, reducing each block to
-// one colour, and placing the texts.
+// one colour, placing the texts, and composing again only what changed.
 #include "platform/terminal/half_blocks.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace pc::term {
 
@@ -11,15 +12,65 @@ namespace {
 
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int CeilDiv(int a, int b) { return FloorDiv(a + b - 1, b); }
+int FloorTo(int a, int origin, int step) { return origin + FloorDiv(a - origin, step) * step; }
 
-// The bounding box of the pixels that differ from the background and are not masked.
-struct Box {
-  int x1 = 0, y1 = 0, x2 = -1, y2 = -1;  // inclusive; empty while x2 < x1
-  bool Empty() const { return x2 < x1; }
-};
+Layout LayoutOfBox(const PixelBox& content, const std::vector<Label>& labels, const Grid& grid,
+                   int block, CellShape shape, int columns, int rows) {
+  PixelBox box = content;
+  int left = box.Empty() ? labels.front().x : box.x1;
+  int top = box.Empty() ? labels.front().y : box.y1;
+  for (const Label& label : labels) left = std::min(left, label.x), top = std::min(top, label.y);
 
-Box ContentBox(const Image& image) {
-  Box box{image.width, image.height, -1, -1};
+  Layout layout;
+  layout.block = block;
+  layout.shape = shape;
+  layout.x0 = FloorTo(left, grid.x, grid.size);
+  layout.y0 = FloorTo(top, grid.y, grid.size);
+  if (!box.Empty()) {
+    layout.columns = CeilDiv(box.x2 + 1 - layout.x0, block) * layout.BlockColumns();
+    layout.rows = CeilDiv(CeilDiv(box.y2 + 1 - layout.y0, block), layout.RowBlocks());
+  }
+  for (const Label& label : labels) {
+    const int column = FloorDiv(label.x - layout.x0, block) * layout.BlockColumns();
+    const int row = FloorDiv(FloorDiv(label.y - layout.y0, block), layout.RowBlocks());
+    layout.columns = std::max(layout.columns, column + static_cast<int>(label.text.size()));
+    layout.rows = std::max(layout.rows, row + 1);
+  }
+  layout.column0 = std::max(0, (columns - layout.columns) / 2);
+  layout.row0 = std::max(0, (rows - layout.rows) / 2);
+  return layout;
+}
+
+// The content, or the whole picture when it is blank and has no labels either.
+PixelBox LaidOutBox(const Image& image, const std::vector<Label>& labels) {
+  PixelBox box = ContentBox(image);
+  if (box.Empty() && labels.empty()) box = PixelBox{0, 0, image.width - 1, image.height - 1};
+  return box;
+}
+
+std::optional<Layout> ChooseForBox(const PixelBox& box, const std::vector<Label>& labels,
+                                   const Grid& grid, CellShape shape, int columns, int rows) {
+  for (int block : BlockSizes(grid)) {
+    Layout layout = LayoutOfBox(box, labels, grid, block, shape, columns, rows);
+    if (layout.columns <= columns && layout.rows <= rows) return layout;
+  }
+  return std::nullopt;
+}
+
+Frame TooSmallFor(const PixelBox& box, const std::vector<Label>& labels, const Grid& grid,
+                  CellShape shape, int columns, int rows) {
+  const Layout coarsest =
+      LayoutOfBox(box, labels, grid, BlockSizes(grid).back(), shape, columns, rows);
+  return TooSmallFrame(columns, rows, coarsest.columns, coarsest.rows);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Layout
+
+PixelBox ContentBox(const Image& image) {
+  PixelBox box{image.width, image.height, -1, -1};
   for (int y = 0; y < image.height; ++y) {
     const std::uint8_t* row = &image.pixels[static_cast<std::size_t>(y * image.width)];
     for (int x = 0; x < image.width; ++x) {
@@ -31,57 +82,38 @@ Box ContentBox(const Image& image) {
   return box;
 }
 
-}  // namespace
+std::vector<int> BlockSizes(const Grid& grid) {
+  std::vector<int> sizes;
+  for (int block = 1; block <= grid.size; ++block)
+    if (grid.size % block == 0) sizes.push_back(block);
+  return sizes;
+}
 
-// ---------------------------------------------------------------------------------------
-// Layout
-
-Layout LayoutFor(const Image& image, const std::vector<Label>& labels, int block, int columns,
-                 int rows) {
-  Box box = ContentBox(image);
-  if (box.Empty() && labels.empty()) box = Box{0, 0, image.width - 1, image.height - 1};
-  int left = box.Empty() ? labels.front().x : box.x1;
-  int top = box.Empty() ? labels.front().y : box.y1;
-  for (const Label& label : labels) left = std::min(left, label.x), top = std::min(top, label.y);
-
-  Layout layout;
-  layout.block = block;
-  layout.x0 = FloorDiv(left, kGrid) * kGrid;
-  layout.y0 = FloorDiv(top, kGrid) * kGrid;
-  if (!box.Empty()) {
-    layout.columns = CeilDiv(box.x2 + 1 - layout.x0, block);
-    layout.rows = CeilDiv(CeilDiv(box.y2 + 1 - layout.y0, block), 2);
-  }
-  for (const Label& label : labels) {
-    const int column = FloorDiv(label.x - layout.x0, block);
-    const int row = FloorDiv(FloorDiv(label.y - layout.y0, block), 2);
-    layout.columns = std::max(layout.columns, column + static_cast<int>(label.text.size()));
-    layout.rows = std::max(layout.rows, row + 1);
-  }
-  layout.column0 = std::max(0, (columns - layout.columns) / 2);
-  layout.row0 = std::max(0, (rows - layout.rows) / 2);
-  return layout;
+Layout LayoutFor(const Image& image, const std::vector<Label>& labels, int block, CellShape shape,
+                 int columns, int rows) {
+  return LayoutOfBox(LaidOutBox(image, labels), labels, image.grid, block, shape, columns, rows);
 }
 
 std::optional<Layout> ChooseLayout(const Image& image, const std::vector<Label>& labels,
-                                   int columns, int rows) {
-  for (int block : kBlockSizes) {
-    Layout layout = LayoutFor(image, labels, block, columns, rows);
-    if (layout.columns <= columns && layout.rows <= rows) return layout;
-  }
-  return std::nullopt;
+                                   CellShape shape, int columns, int rows) {
+  return ChooseForBox(LaidOutBox(image, labels), labels, image.grid, shape, columns, rows);
 }
 
 // ---------------------------------------------------------------------------------------
-// Drawing
+// Reducing blocks
 
 namespace {
 
-// How many unmasked pixels of each colour the rectangle holds, clipped to the picture.
-std::array<int, 16> CountColours(const Image& image, int x, int y, int width, int height) {
+// How many unmasked pixels of each colour the rectangle holds, clipped to the picture;
+// without the grid cells' first rows and columns when `inner`.
+std::array<int, 16> CountColours(const Image& image, int x, int y, int width, int height,
+                                 bool inner) {
   std::array<int, 16> count{};
+  const Grid& grid = image.grid;
   for (int py = std::max(y, 0); py < std::min(y + height, image.height); ++py) {
+    if (inner && FloorTo(py, grid.y, grid.size) == py) continue;
     for (int px = std::max(x, 0); px < std::min(x + width, image.width); ++px) {
+      if (inner && FloorTo(px, grid.x, grid.size) == px) continue;
       const std::uint8_t colour = image.At(px, py);
       if (colour != kMasked) ++count[colour & 0x0F];
     }
@@ -104,22 +136,47 @@ int Commonest(const std::array<int, 16>& count, int except) {
 
 BlockReducer::BlockReducer(const Image& image)
     : image_(image),
-      grid_columns_(CeilDiv(image.width, kGrid)),
-      grounds_(static_cast<std::size_t>(grid_columns_ * CeilDiv(image.height, kGrid)), -1) {}
+      grid_columns_((FloorTo(image.width - 1, image.grid.x, image.grid.size) -
+                     FloorTo(0, image.grid.x, image.grid.size)) /
+                        image.grid.size +
+                    1),
+      grid_rows_((FloorTo(image.height - 1, image.grid.y, image.grid.size) -
+                  FloorTo(0, image.grid.y, image.grid.size)) /
+                     image.grid.size +
+                 1),
+      grounds_(static_cast<std::size_t>(grid_columns_ * grid_rows_), -1) {}
 
+// Grid cells are counted from the one holding pixel (0, 0).
 std::uint8_t BlockReducer::Ground(int x, int y) {
-  const int gx = FloorDiv(x, kGrid), gy = FloorDiv(y, kGrid);
+  const Grid& grid = image_.grid;
+  const int left = FloorTo(x, grid.x, grid.size), top = FloorTo(y, grid.y, grid.size);
+  const int gx = (left - FloorTo(0, grid.x, grid.size)) / grid.size;
+  const int gy = (top - FloorTo(0, grid.y, grid.size)) / grid.size;
   int& ground = grounds_[static_cast<std::size_t>(gy * grid_columns_ + gx)];
   if (ground < 0) {
-    const int colour = Commonest(CountColours(image_, gx * kGrid, gy * kGrid, kGrid, kGrid), -1);
+    const int colour = Commonest(CountColours(image_, left, top, grid.size, grid.size, false), -1);
     ground = colour < 0 ? image_.background : colour;
   }
   return static_cast<std::uint8_t>(ground);
 }
 
+void BlockReducer::Invalidate(int x1, int y1, int x2, int y2) {
+  const Grid& grid = image_.grid;
+  x1 = std::max(x1, 0), y1 = std::max(y1, 0);
+  x2 = std::min(x2, image_.width - 1), y2 = std::min(y2, image_.height - 1);
+  for (int y = FloorTo(y1, grid.y, grid.size); y <= y2; y += grid.size) {
+    for (int x = FloorTo(x1, grid.x, grid.size); x <= x2; x += grid.size) {
+      const int gx = (x - FloorTo(0, grid.x, grid.size)) / grid.size;
+      const int gy = (y - FloorTo(0, grid.y, grid.size)) / grid.size;
+      grounds_[static_cast<std::size_t>(gy * grid_columns_ + gx)] = -1;
+    }
+  }
+}
+
 std::uint8_t BlockReducer::Colour(int x, int y, int block) {
   if (x < 0 || y < 0 || x >= image_.width || y >= image_.height) return image_.background;
-  const std::array<int, 16> count = CountColours(image_, x, y, block, block);
+  const bool coarse = 2 * block >= image_.grid.size;
+  const std::array<int, 16> count = CountColours(image_, x, y, block, block, coarse);
   const std::uint8_t ground = Ground(x, y);
   const int mark = Commonest(count, ground);
   if (mark >= 0) return static_cast<std::uint8_t>(mark);
@@ -130,48 +187,69 @@ std::uint8_t BlockColour(const Image& image, int x, int y, int block) {
   return BlockReducer(image).Colour(x, y, block);
 }
 
-void DrawHalfBlocks(const Image& image, const std::vector<Label>& labels, const Layout& layout,
-                    Frame& frame) {
+// ---------------------------------------------------------------------------------------
+// Drawing
+
+void DrawBlocks(const Image& image, const std::vector<Label>& labels, const Layout& layout,
+                BlockReducer& blocks, const CellRect& region, Frame& frame) {
   const int b = layout.block;
-  BlockReducer blocks(image);
-  for (int row = 0; row < frame.rows; ++row) {
-    const int upper_y = layout.y0 + 2 * (row - layout.row0) * b;
-    for (int column = 0; column < frame.columns; ++column) {
-      const int x = layout.x0 + (column - layout.column0) * b;
+  const int column_end = std::min(region.column + region.columns, frame.columns);
+  const int row_end = std::min(region.row + region.rows, frame.rows);
+  const int first_column = std::max(region.column, 0);
+  for (int row = std::max(region.row, 0); row < row_end; ++row) {
+    const int upper_y = layout.y0 + (row - layout.row0) * layout.RowBlocks() * b;
+    for (int column = first_column; column < column_end; ++column) {
+      const int x = layout.x0 + FloorDiv(column - layout.column0, layout.BlockColumns()) * b;
       const std::uint8_t upper = blocks.Colour(x, upper_y, b);
-      const std::uint8_t lower = blocks.Colour(x, upper_y + b, b);
+      const std::uint8_t lower =
+          layout.shape == CellShape::kBlanks ? upper : blocks.Colour(x, upper_y + b, b);
       // A cell of one colour is a blank on that background: fewer bytes, same look.
       frame.At(column, row) =
           upper == lower ? TermCell{U' ', upper, upper} : TermCell{kUpperHalf, upper, lower};
     }
   }
   for (const Label& label : labels) {
-    const int row = layout.row0 + FloorDiv(FloorDiv(label.y - layout.y0, b), 2);
-    const int column = layout.column0 + FloorDiv(label.x - layout.x0, b);
-    if (row < 0 || row >= frame.rows) continue;
+    const int row = layout.row0 + FloorDiv(FloorDiv(label.y - layout.y0, b), layout.RowBlocks());
+    const int column = layout.column0 + FloorDiv(label.x - layout.x0, b) * layout.BlockColumns();
+    if (row < std::max(region.row, 0) || row >= row_end) continue;
     for (int i = 0; i < static_cast<int>(label.text.size()); ++i) {
-      if (column + i < 0 || column + i >= frame.columns) continue;
+      if (column + i < first_column || column + i >= column_end) continue;
       frame.At(column + i, row) =
           TermCell{label.text[static_cast<std::size_t>(i)], label.colour, image.background};
     }
   }
 }
 
+void DrawHalfBlocks(const Image& image, const std::vector<Label>& labels, const Layout& layout,
+                    Frame& frame) {
+  BlockReducer blocks(image);
+  DrawBlocks(image, labels, layout, blocks, CellRect{0, 0, frame.columns, frame.rows}, frame);
+}
+
 // ---------------------------------------------------------------------------------------
 // The graphics surface
 
-Image ImageOf(const Surface& surface) {
-  Image image{kGraphWidth, kGraphHeight, surface.Background(), {}};
-  image.pixels.resize(static_cast<std::size_t>(kGraphWidth * kGraphHeight));
-  for (int y = 0; y < kGraphHeight; ++y)
-    for (int x = 0; x < kGraphWidth; ++x)
-      image.pixels[static_cast<std::size_t>(y * kGraphWidth + x)] = surface.Shown(x, y);
+namespace {
+
+// Marks the pixels under the surface's texts as masked.
+void MaskTexts(const Surface& surface, Image& image) {
   for (const TextRun& run : surface.Texts()) {
     const int width = kFontWidth * static_cast<int>(run.text.size());
     for (int y = std::max(run.y, 0); y < std::min(run.y + kFontHeight, kGraphHeight); ++y)
       for (int x = std::max(run.x, 0); x < std::min(run.x + width, kGraphWidth); ++x)
         image.pixels[static_cast<std::size_t>(y * kGraphWidth + x)] = kMasked;
   }
+}
+
+}  // namespace
+
+Image ImageOf(const Surface& surface, const Grid& grid) {
+  Image image{kGraphWidth, kGraphHeight, surface.Background(), grid, {}};
+  image.pixels.resize(static_cast<std::size_t>(kGraphWidth * kGraphHeight));
+  for (int y = 0; y < kGraphHeight; ++y)
+    for (int x = 0; x < kGraphWidth; ++x)
+      image.pixels[static_cast<std::size_t>(y * kGraphWidth + x)] = surface.Shown(x, y);
+  MaskTexts(surface, image);
   return image;
 }
 
@@ -185,17 +263,133 @@ std::vector<Label> LabelsOf(const Surface& surface) {
   return labels;
 }
 
-Frame ComposeGraphics(const Surface& surface, int columns, int rows) {
-  const Image image = ImageOf(surface);
+Frame ComposeGraphics(const Surface& surface, const Grid& grid, CellShape shape, int columns,
+                      int rows) {
+  const Image image = ImageOf(surface, grid);
   const std::vector<Label> labels = LabelsOf(surface);
-  const std::optional<Layout> layout = ChooseLayout(image, labels, columns, rows);
-  if (!layout) {
-    const Layout coarsest = LayoutFor(image, labels, kBlockSizes[3], columns, rows);
-    return TooSmallFrame(columns, rows, coarsest.columns, coarsest.rows);
-  }
+  const PixelBox box = LaidOutBox(image, labels);
+  const std::optional<Layout> layout = ChooseForBox(box, labels, grid, shape, columns, rows);
+  if (!layout) return TooSmallFor(box, labels, grid, shape, columns, rows);
   Frame frame(columns, rows);
   DrawHalfBlocks(image, labels, *layout, frame);
   return frame;
+}
+
+// ---------------------------------------------------------------------------------------
+// Composing again what changed
+
+const Frame& GraphicsComposer::Compose(const Surface& surface, int columns, int rows) {
+  const std::size_t size = static_cast<std::size_t>(kGraphWidth * kGraphHeight);
+  if (!composed_ || surface.Texts() != texts_ || surface.Background() != image_.background) {
+    pixels_.assign(surface.Pixels(), surface.Pixels() + size);
+    texts_ = surface.Texts();
+    image_ = ImageOf(surface, grid_);
+    labels_ = LabelsOf(surface);
+    blocks_.emplace(image_);
+    grid_columns_ =
+        (FloorTo(kGraphWidth - 1, grid_.x, grid_.size) - FloorTo(0, grid_.x, grid_.size)) /
+            grid_.size +
+        1;
+    const int grid_rows =
+        (FloorTo(kGraphHeight - 1, grid_.y, grid_.size) - FloorTo(0, grid_.y, grid_.size)) /
+            grid_.size +
+        1;
+    changed_cells_.assign(static_cast<std::size_t>(grid_columns_ * grid_rows), false);
+    composed_ = true;
+    ComposeAll(columns, rows);
+    return frame_;
+  }
+  if (columns != frame_.columns || rows != frame_.rows) {
+    // The new pixels first, then all of it at the new size.
+    pixels_.assign(surface.Pixels(), surface.Pixels() + size);
+    image_ = ImageOf(surface, grid_);
+    blocks_.emplace(image_);
+    ComposeAll(columns, rows);
+    return frame_;
+  }
+
+  // The grid cells whose pixels changed, the new pixels taken into the picture.
+  std::fill(changed_cells_.begin(), changed_cells_.end(), false);
+  PixelBox changed{kGraphWidth, kGraphHeight, -1, -1};
+  for (int y = 0; y < kGraphHeight; ++y) {
+    const std::size_t at = static_cast<std::size_t>(y * kGraphWidth);
+    const std::uint8_t* now = surface.Pixels() + at;
+    std::uint8_t* before = &pixels_[at];
+    if (std::memcmp(now, before, kGraphWidth) == 0) continue;
+    for (int x = 0; x < kGraphWidth; ++x) {
+      if (now[x] == before[x]) continue;
+      before[x] = now[x];
+      std::uint8_t& shown = image_.pixels[at + static_cast<std::size_t>(x)];
+      if (shown != kMasked) shown = now[x] == 0 ? image_.background : now[x];
+      changed_cells_[GridCellOf(x, y)] = true;
+      changed.x1 = std::min(changed.x1, x), changed.x2 = std::max(changed.x2, x);
+      changed.y1 = std::min(changed.y1, y), changed.y2 = std::max(changed.y2, y);
+    }
+  }
+  recomposed_.clear();
+  if (changed.Empty()) return frame_;
+
+  // Changes strictly inside the content keep its bounds, and so the layout.
+  const bool inside = changed.x1 > content_.x1 && changed.x2 < content_.x2 &&
+                      changed.y1 > content_.y1 && changed.y2 < content_.y2;
+  if (!inside || !layout_) {
+    const PixelBox content = LaidOutBox(image_, labels_);
+    const std::optional<Layout> layout =
+        ChooseForBox(content, labels_, grid_, shape_, columns, rows);
+    if (!layout_ || !layout || !(*layout == *layout_)) {
+      blocks_.emplace(image_);
+      ComposeAll(columns, rows);
+      return frame_;
+    }
+    content_ = content;
+  }
+
+  // Each changed grid cell again, as the terminal cells that show it.
+  const Layout& layout = *layout_;
+  const int b = layout.block;
+  const int left = FloorTo(0, grid_.x, grid_.size), top = FloorTo(0, grid_.y, grid_.size);
+  for (std::size_t i = 0; i < changed_cells_.size(); ++i) {
+    if (!changed_cells_[i]) continue;
+    const int px = left + static_cast<int>(i % grid_columns_) * grid_.size;
+    const int py = top + static_cast<int>(i / grid_columns_) * grid_.size;
+    blocks_->Invalidate(px, py, px, py);
+    const int column1 = layout.column0 + FloorDiv(px - layout.x0, b) * layout.BlockColumns();
+    const int column2 =
+        layout.column0 + FloorDiv(px + grid_.size - layout.x0, b) * layout.BlockColumns();
+    const int row1 = layout.row0 + FloorDiv(FloorDiv(py - layout.y0, b), layout.RowBlocks());
+    const int row2 =
+        layout.row0 + FloorDiv(FloorDiv(py + grid_.size - 1 - layout.y0, b), layout.RowBlocks());
+    CellRect region{std::max(column1, 0), std::max(row1, 0), 0, 0};
+    region.columns = std::min(column2, frame_.columns) - region.column;
+    region.rows = std::min(row2, frame_.rows - 1) + 1 - region.row;
+    if (region.Empty()) continue;
+    DrawBlocks(image_, labels_, layout, *blocks_, region, frame_);
+    recomposed_.push_back(region);
+  }
+  return frame_;
+}
+
+std::size_t GraphicsComposer::GridCellOf(int x, int y) const {
+  const int gx = (FloorTo(x, grid_.x, grid_.size) - FloorTo(0, grid_.x, grid_.size)) / grid_.size;
+  const int gy = (FloorTo(y, grid_.y, grid_.size) - FloorTo(0, grid_.y, grid_.size)) / grid_.size;
+  return static_cast<std::size_t>(gy * grid_columns_ + gx);
+}
+
+const Frame& GraphicsComposer::Relayout(int columns, int rows) {
+  if (composed_) ComposeAll(columns, rows);
+  return frame_;
+}
+
+void GraphicsComposer::ComposeAll(int columns, int rows) {
+  content_ = LaidOutBox(image_, labels_);
+  layout_ = ChooseForBox(content_, labels_, grid_, shape_, columns, rows);
+  if (!layout_) {
+    frame_ = TooSmallFor(content_, labels_, grid_, shape_, columns, rows);
+  } else {
+    frame_ = Frame(columns, rows);
+    DrawBlocks(image_, labels_, *layout_, *blocks_, CellRect{0, 0, columns, rows}, frame_);
+  }
+  recomposed_.assign(1, CellRect{0, 0, columns, rows});
 }
 
 }  // namespace pc::term

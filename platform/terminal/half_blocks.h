@@ -1,6 +1,7 @@
 // The graphics screen in a terminal: each cell shows two stacked pixels with the
-// upper-half-block character, each pixel a square block of the surface, and the texts
-// drawn with OutTextXY as terminal text at their places.
+// upper-half-block character (or one pixel as two coloured blanks where the terminal's
+// charset has no block characters), each pixel a square block of the surface, and the
+// texts drawn with OutTextXY as terminal text at their places.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +15,29 @@
 namespace pc::term {
 
 inline constexpr char32_t kUpperHalf = U'▀';
-inline constexpr int kGrid = 10;  // the playfield's cell: blocks never straddle one
-inline constexpr int kBlockSizes[] = {1, 2, 5, 10};  // pixels per block side, finest first
-inline constexpr std::uint8_t kMasked = 0xFF;        // a pixel under a text shown as text
+inline constexpr std::uint8_t kMasked = 0xFF;  // a pixel under a text shown as text
+
+// The grid of cells the picture is drawn in. Blocks never straddle a cell, and a cell's
+// first row and column are where the closing edges of outlines drawn around whole cells
+// fall: coarse blocks leave them out, so such an edge never widens the picture by a cell.
+struct Grid {
+  int size;  // pixels a cell side
+  int x, y;  // the top-left corner of one cell
+  bool operator==(const Grid&) const = default;
+};
+
+// How a terminal cell shows blocks.
+enum class CellShape {
+  kHalfBlocks,  // two blocks stacked in one cell: the upper half block, or a blank
+  kBlanks,      // one block as two coloured blanks side by side
+};
 
 // Shown colours of a pixel picture; kMasked pixels count for nothing.
 struct Image {
   int width = 0;
   int height = 0;
   std::uint8_t background = 0;
+  Grid grid;
   std::vector<std::uint8_t> pixels;
 
   std::uint8_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
@@ -36,48 +51,117 @@ struct Label {
   std::u32string text;
 };
 
-// How the picture sits in the terminal: block size, the surface pixel at the view's
-// top-left, the terminal cells the content needs, and where the view starts.
+// How the picture sits in the terminal: block size and cell shape, the surface pixel at
+// the view's top-left, the terminal cells the content needs, and where the view starts.
 struct Layout {
-  int block = kGrid;
+  int block = 1;
+  CellShape shape = CellShape::kHalfBlocks;
   int x0 = 0, y0 = 0;
   int columns = 0, rows = 0;
   int column0 = 0, row0 = 0;
+
+  int BlockColumns() const { return shape == CellShape::kBlanks ? 2 : 1; }  // per block
+  int RowBlocks() const { return shape == CellShape::kBlanks ? 1 : 2; }     // blocks a row
+  bool operator==(const Layout&) const = default;
 };
 
+// A rectangle of terminal cells; empty when it has no columns or rows.
+struct CellRect {
+  int column = 0, row = 0, columns = 0, rows = 0;
+  bool Empty() const { return columns <= 0 || rows <= 0; }
+  bool operator==(const CellRect&) const = default;
+};
+
+// The pixels that differ from the background and are not masked, inclusive; empty while
+// x2 < x1.
+struct PixelBox {
+  int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+  bool Empty() const { return x2 < x1; }
+};
+PixelBox ContentBox(const Image& image);
+
+// The block sizes the grid allows, finest first: the divisors of its cell size.
+std::vector<int> BlockSizes(const Grid& grid);
 // The layout at one block size for a terminal of the given size (centred there).
-Layout LayoutFor(const Image& image, const std::vector<Label>& labels, int block, int columns,
-                 int rows);
+Layout LayoutFor(const Image& image, const std::vector<Label>& labels, int block, CellShape shape,
+                 int columns, int rows);
 // The finest layout whose content fits the terminal; nullopt when not even the coarsest does.
 std::optional<Layout> ChooseLayout(const Image& image, const std::vector<Label>& labels,
-                                   int columns, int rows);
+                                   CellShape shape, int columns, int rows);
+
 // Reduces blocks to the one colour each shows. The ground of a block is the commonest
-// colour of the playfield cell (kGrid square) it lies in; a block shows its commonest colour
-// other than the ground if it has one, so thin outlines and small marks are never averaged
-// away, and the ground otherwise.
+// colour of the grid cell it lies in; a block shows its commonest colour other than the
+// ground if it has one, so thin outlines and small marks are never averaged away, and the
+// ground otherwise. Blocks of half a cell or more look for marks off the cells' first row
+// and column, which they could only show as a strip of half a cell or more.
 class BlockReducer {
  public:
   explicit BlockReducer(const Image& image);
   std::uint8_t Colour(int x, int y, int block);  // the block with top-left pixel (x, y)
+  // Forgets the grounds of the grid cells that pixels (x1, y1)-(x2, y2) lie in.
+  void Invalidate(int x1, int y1, int x2, int y2);
 
  private:
   std::uint8_t Ground(int x, int y);
 
   const Image& image_;
   int grid_columns_;
+  int grid_rows_;
   std::vector<int> grounds_;  // per grid cell; -1 until needed
 };
 
 // One block's colour, as BlockReducer gives it.
 std::uint8_t BlockColour(const Image& image, int x, int y, int block);
-// Fills the frame with the picture and the labels as the layout places them.
+// Fills the frame's cells within the region with the picture and the labels as the layout
+// places them.
+void DrawBlocks(const Image& image, const std::vector<Label>& labels, const Layout& layout,
+                BlockReducer& blocks, const CellRect& region, Frame& frame);
+// Fills the whole frame.
 void DrawHalfBlocks(const Image& image, const std::vector<Label>& labels, const Layout& layout,
                     Frame& frame);
 
 // The surface's shown colours, with its texts masked out, and its texts as labels.
-Image ImageOf(const Surface& surface);
+Image ImageOf(const Surface& surface, const Grid& grid);
 std::vector<Label> LabelsOf(const Surface& surface);
 // The graphics screen composed for a terminal of the given size.
-Frame ComposeGraphics(const Surface& surface, int columns, int rows);
+Frame ComposeGraphics(const Surface& surface, const Grid& grid, CellShape shape, int columns,
+                      int rows);
+
+// The graphics screen kept composed for a terminal: each call composes again only the
+// cells whose pixels changed since the call before, so that a step of the game costs in
+// proportion to what it drew. A change of texts, background, layout or terminal size
+// composes the whole frame.
+class GraphicsComposer {
+ public:
+  GraphicsComposer(const Grid& grid, CellShape shape) : grid_(grid), shape_(shape) {}
+  GraphicsComposer(const GraphicsComposer&) = delete;
+  GraphicsComposer& operator=(const GraphicsComposer&) = delete;
+
+  // The surface composed for a terminal of the given size.
+  const Frame& Compose(const Surface& surface, int columns, int rows);
+  // The picture last composed, laid out again for a terminal of the given size.
+  const Frame& Relayout(int columns, int rows);
+  // The cells the last call composed: the whole frame after a full composition.
+  const std::vector<CellRect>& Recomposed() const { return recomposed_; }
+
+ private:
+  void ComposeAll(int columns, int rows);
+  std::size_t GridCellOf(int x, int y) const;
+
+  Grid grid_;
+  CellShape shape_;
+  bool composed_ = false;
+  std::vector<std::uint8_t> pixels_;  // the surface's palette indices as last composed
+  std::vector<TextRun> texts_;
+  Image image_;
+  std::vector<Label> labels_;
+  std::optional<BlockReducer> blocks_;  // reads image_
+  PixelBox content_;
+  std::optional<Layout> layout_;
+  Frame frame_{0, 0};
+  int grid_columns_ = 0;
+  std::vector<bool> changed_cells_;  // per grid cell, during a call
+  std::vector<CellRect> recomposed_;
+};
 
 }  // namespace pc::term

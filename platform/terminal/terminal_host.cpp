@@ -70,7 +70,8 @@ std::string RestoreBytes() {
 
 class TerminalHost final : public Host {
  public:
-  TerminalHost(SCREEN* screen, const termios& saved) : screen_(screen), saved_(saved) {
+  TerminalHost(SCREEN* screen, const termios& saved, const term::Grid& grid)
+      : screen_(screen), saved_(saved), graphics_view_(grid, term::CellShape::kHalfBlocks) {
     depth_ = has_colors() ? term::DepthOf(COLORS) : term::ColourDepth::kNone;
     pairs_.fill(-1);
     start_ = std::chrono::steady_clock::now();
@@ -80,9 +81,13 @@ class TerminalHost final : public Host {
   void Show(const Screen& screen) override {
     mode_ = screen.mode;
     text_ = screen.text;
-    if (mode_ == Mode::kGraphics) graphics_ = screen.graphics;
     shown_ = true;
-    Paint(false);
+    if (mode_ == Mode::kGraphics) {
+      graphics_ = screen.graphics;
+      ShowFrame(graphics_view_.Compose(graphics_, COLS, LINES));
+    } else {
+      ShowFrame(term::ComposeText(text_, COLS, LINES));
+    }
   }
 
   void Wait(Keyboard& keyboard, std::optional<Millis> deadline) override;
@@ -108,6 +113,7 @@ class TerminalHost final : public Host {
   bool TakeInput(Keyboard& keyboard);
   void TakeSignals();
   void Paint(bool full);
+  void ShowFrame(const Frame& frame);
   void PutFrame(const Frame& frame);
   int PairOf(std::uint8_t fg, std::uint8_t bg);
   void Resize();
@@ -128,6 +134,8 @@ class TerminalHost final : public Host {
   Mode mode_ = Mode::kText;
   TextScreen text_;
   Surface graphics_;
+  term::GraphicsComposer graphics_view_;  // the graphics screen as terminal cells
+  Frame put_{0, 0};                       // the cells last given to ncurses
   bool held_ = false;          // the terminal is too small for the screen: the game waits
   bool input_closed_ = false;  // the terminal hung up: the program ended for it
 
@@ -202,20 +210,35 @@ void TerminalHost::TakeSignals() {
 // ---------------------------------------------------------------------------------------
 // Drawing
 
+// The whole screen again, after the terminal was resized or handed back to us.
 void TerminalHost::Paint(bool full) {
   if (!shown_) return;
-  Frame frame = mode_ == Mode::kText ? term::ComposeText(text_, COLS, LINES)
-                                     : term::ComposeGraphics(graphics_, COLS, LINES);
+  if (full) {
+    clearok(curscr, TRUE);
+    put_ = Frame(0, 0);
+  }
+  ShowFrame(mode_ == Mode::kText ? term::ComposeText(text_, COLS, LINES)
+                                 : graphics_view_.Relayout(COLS, LINES));
+}
+
+void TerminalHost::ShowFrame(const Frame& frame) {
   held_ = !frame.fits;
   if (held_) PauseClock();
-  if (full) clearok(curscr, TRUE);
   PutFrame(frame);
 }
 
+// Gives ncurses the cells that differ from those it was given last.
 void TerminalHost::PutFrame(const Frame& frame) {
+  const bool all = put_.columns != frame.columns || put_.rows != frame.rows;
   std::vector<cchar_t> row(static_cast<std::size_t>(frame.columns));
   for (int y = 0; y < frame.rows; ++y) {
-    for (int x = 0; x < frame.columns; ++x) {
+    int first = 0, last = frame.columns - 1;
+    if (!all) {
+      while (first <= last && frame.At(first, y) == put_.At(first, y)) ++first;
+      while (last >= first && frame.At(last, y) == put_.At(last, y)) --last;
+      if (first > last) continue;
+    }
+    for (int x = first; x <= last; ++x) {
       const TermCell& cell = frame.At(x, y);
       wchar_t text[2] = {static_cast<wchar_t>(cell.ch), L'\0'};
       attr_t attrs = A_NORMAL;
@@ -241,8 +264,9 @@ void TerminalHost::PutFrame(const Frame& frame) {
       }
       setcchar(&row[static_cast<std::size_t>(x)], text, attrs, static_cast<short>(pair), &pair);
     }
-    mvwadd_wchnstr(stdscr, y, 0, row.data(), frame.columns);
+    mvwadd_wchnstr(stdscr, y, first, &row[static_cast<std::size_t>(first)], last + 1 - first);
   }
+  put_ = frame;
   if (frame.cursor) {
     leaveok(stdscr, FALSE);
     curs_set(1);
@@ -318,7 +342,7 @@ void TerminalHost::GiveBack() {
 // ---------------------------------------------------------------------------------------
 // Opening
 
-std::unique_ptr<Host> OpenTerminalHost(std::string& why_not) {
+std::unique_ptr<Host> OpenTerminalHost(std::string& why_not, const term::Grid& grid) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     why_not = "standard input and output are not a terminal";
     return nullptr;
@@ -363,7 +387,7 @@ std::unique_ptr<Host> OpenTerminalHost(std::string& why_not) {
   }
   term::SetUpKeyInput(term::kEscapeDelayMs);
   curs_set(0);
-  return std::make_unique<TerminalHost>(screen, saved);
+  return std::make_unique<TerminalHost>(screen, saved, grid);
 }
 
 }  // namespace pc

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/terminal/half_blocks.h"
 
 namespace pc {
 
-// Opens the host on the process's terminal. Returns nullptr, with the reason in why_not,
-// when there is no usable terminal.
-std::unique_ptr<Host> OpenTerminalHost(std::string& why_not);
+// Opens the host on the process's terminal; the graphics screen is shown in blocks that
+// never straddle a cell of the grid. Returns nullptr, with the reason in why_not, when
+// there is no usable terminal.
+std::unique_ptr<Host> OpenTerminalHost(std::string& why_not, const term::Grid& grid);
 
 }  // namespace pc
