@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "platform/machine.h"
-#include "platform/test_host.h"
+#include "platform/test/test_host.h"
 #include "play/game_state.h"
 #include "play/program.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "platform/glyphs/codepage.h"
 #include "platform/host.h"
 #include "platform/surface.h"
 #include "platform/terminal/terminal_host.h"

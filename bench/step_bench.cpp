@@ -5,8 +5,8 @@
 #include <string>
 
 #include "bench/bench_host.h"
-#include "platform/codepage.h"
 #include "platform/console.h"
+#include "platform/glyphs/codepage.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
 #include "play/game_state.h"

@@ -12,7 +12,7 @@
 #include "fuzz/fuzz_input.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
-#include "platform/test_host.h"
+#include "platform/test/test_host.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "fuzz/fuzz_input.h"
 #include "platform/console.h"
 #include "platform/machine.h"
-#include "platform/test_host.h"
+#include "platform/test/test_host.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/codepage.h"
 #include "platform/console.h"
+#include "platform/glyphs/codepage.h"
 #include "play/game_state.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "platform/codepage.h"
+#include "platform/glyphs/fonts.h"
 
 namespace pc {
 

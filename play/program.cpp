@@ -2,8 +2,8 @@
 #include "play/program.h"
 
 #include "menu/menu.h"
-#include "platform/codepage.h"
 #include "platform/console.h"
+#include "platform/glyphs/codepage.h"
 #include "platform/graphics.h"
 #include "platform/random.h"
 #include "play/game_state.h"

@@ -1,6 +1,6 @@
 // Tests of the code page 852 table, the UTF-8 conversions and the generated fonts.
 
-#include "platform/codepage.h"
+#include "platform/glyphs/codepage.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <numeric>
 #include <string>
+
+#include "platform/glyphs/fonts.h"
 
 namespace {
 

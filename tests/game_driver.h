@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/glyphs/codepage.h"
 #include "platform/machine.h"
 #include "platform/random.h"
-#include "platform/test_host.h"
+#include "platform/test/test_host.h"
 #include "play/game_state.h"
 #include "play/items.h"
 #include "play/program.h"

@@ -13,7 +13,7 @@
 #include "platform/machine.h"
 #include "platform/random.h"
 #include "platform/surface.h"
-#include "platform/test_host.h"
+#include "platform/test/test_host.h"
 #include "platform/text_screen.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game_driver.h"
-#include "platform/codepage.h"
+#include "platform/glyphs/codepage.h"
 #include "platform/surface.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/frame.h"

@@ -4,7 +4,8 @@
 
 #include <vector>
 
-#include "platform/codepage.h"
+#include "platform/glyphs/codepage.h"
+#include "platform/glyphs/fonts.h"
 #include "platform/window/picture.h"
 
 namespace pc {

@@ -15,7 +15,7 @@
 
 #include "platform/machine.h"
 #include "platform/palette.h"
-#include "platform/test_host.h"
+#include "platform/test/test_host.h"
 #include "play/game_state.h"
 #include "play/program.h"
 

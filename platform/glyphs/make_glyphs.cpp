@@ -214,7 +214,8 @@ void Generate(const std::string& output, const std::string& path8, const std::st
     for (const auto& name : *list) out << " " << name;
     out << "\n";
   }
-  out << "\n#include \"platform/codepage.h\"\n\nnamespace pc {\n\n"
+  out << "\n#include \"platform/glyphs/codepage.h\"\n"
+      << "#include \"platform/glyphs/fonts.h\"\n\nnamespace pc {\n\n"
       << "const std::array<char32_t, 256> kCp852ToUnicode = {{\n";
   for (unsigned byte = 0; byte < 256; byte += 8) {
     out << "   ";

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/glyphs/codepage.h"
 
 namespace pc::term {
 

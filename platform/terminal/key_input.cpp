@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "platform/codepage.h"
+#include "platform/glyphs/codepage.h"
 
 namespace pc::term {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/codepage.h"
+#include "platform/glyphs/codepage.h"
 
 namespace pc {
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/codepage.h"
+#include "platform/glyphs/fonts.h"
 #include "platform/palette.h"
 
 namespace pc {

@@ -12,7 +12,8 @@ import sys
 import time
 
 sys.dont_write_bytecode = True  # no cache in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# The end-to-end tests' harness starts the program and its display.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import window_e2e as e2e  # noqa: E402
 
 TICK = os.sysconf("SC_CLK_TCK")
@@ -46,8 +47,11 @@ def main():
             measure("game, worm standing", game, x, seconds)
             game.key("Up")  # 11 steps of 500 ms to the field's top edge
             time.sleep(0.2)
-            measure("game, worm running", game, x, min(seconds, 4.5))
-            time.sleep(2.0)  # the head has left the field: the final picture waits for a key
+            running = min(seconds, 4.5)
+            measure("game, worm running", game, x, running)
+            # The head leaves the field after its 11th step, 5.5 s after the key: then the
+            # final picture waits for a key.
+            time.sleep(6.5 - running)
             game.key("space")
             game.wait_shot("the menu", e2e.in_menu)
             time.sleep(0.5)

@@ -1,5 +1,5 @@
 // The headless test host's script, virtual clock and record.
-#include "platform/test_host.h"
+#include "platform/test/test_host.h"
 
 #include <algorithm>
 

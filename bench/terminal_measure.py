@@ -2,7 +2,7 @@
 """Measures wormfield's terminal display on a pseudo-terminal: the bytes it writes per step
 of the worm in steady play, and the CPU it uses during a game and in the menu.
 
-Usage: WORMFIELD=build/wormfield python3 tests/e2e/terminal_measure.py [seconds]"""
+Usage: WORMFIELD=build/wormfield python3 bench/terminal_measure.py [seconds]"""
 
 import os
 import statistics
@@ -10,7 +10,8 @@ import sys
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# The end-to-end tests' harness starts the program and its display.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from terminal_harness import PtyRun, bursts  # noqa: E402
 
 

@@ -1,4 +1,5 @@
-// Code page 852, the character set of the virtual PC's screens, and its glyphs.
+// Code page 852, the character set of the virtual PC's screens: its table and the
+// conversions between it and UTF-8.
 #pragma once
 
 #include <array>
@@ -18,10 +19,5 @@ std::optional<std::uint8_t> Cp852FromUnicode(char32_t ch);
 std::string Cp852(std::string_view utf8);
 // A code page 852 text as UTF-8.
 std::string Utf8FromCp852(std::string_view cp852);
-
-// Glyph bitmaps indexed by code page 852 byte, one byte a row, bit 7 the leftmost pixel:
-// the 8×8 graphics font and the 8×16 text-mode font.
-extern const std::array<std::array<std::uint8_t, 8>, 256> kFont8x8;
-extern const std::array<std::array<std::uint8_t, 16>, 256> kFont8x16;
 
 }  // namespace pc
