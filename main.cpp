@@ -218,8 +218,6 @@ int main(int argc, char** argv) {
   std::unique_ptr<pc::Host> host = OpenHost(display);
   if (!host) return 1;
 
-  pc::Attach(host.get());
-  const pc::ProgramExit exit = pc::TheMachine().Run(RunProgram);
-  pc::Attach(nullptr);
-  return exit.status;
+  const pc::Attachment attached(*host);
+  return pc::TheMachine().Run(RunProgram).status;
 }

@@ -46,7 +46,7 @@ void LayWorm(int length) {
 
 void BM_AdvanceStep(benchmark::State& state) {
   bench::NullHost host;
-  pc::Attach(&host);
+  const pc::Attachment attached(host);
   std::int16_t driver = Detect, mode = 0;
   InitGraph(driver, mode, "");
   const int length = static_cast<int>(state.range(0));
@@ -57,7 +57,6 @@ void BM_AdvanceStep(benchmark::State& state) {
   }
   if (Game.HitSelf != 0 || Game.TrailLength != length)
     state.SkipWithError("the step did not go as laid out");
-  pc::Attach(nullptr);
 }
 BENCHMARK(BM_AdvanceStep)->ArgName("length")->Arg(1)->Arg(100)->Arg(600);
 
@@ -65,7 +64,7 @@ BENCHMARK(BM_AdvanceStep)->ArgName("length")->Arg(1)->Arg(100)->Arg(600);
 // the green field and its border drawn.
 void BM_OpenGraphicsAndDrawField(benchmark::State& state) {
   bench::NullHost host;
-  pc::Attach(&host);
+  const pc::Attachment attached(host);
   const std::string credit = pc::Cp852("Készítette: Humbrelt");
   for (auto _ : state) {
     OpenGraphics();
@@ -76,7 +75,6 @@ void BM_OpenGraphicsAndDrawField(benchmark::State& state) {
     benchmark::DoNotOptimize(pc::TheMachine().graphics.Pixels());
     CloseGraph();
   }
-  pc::Attach(nullptr);
 }
 BENCHMARK(BM_OpenGraphicsAndDrawField);
 

@@ -62,7 +62,7 @@ void CheckPoint(const pc::Surface& surface, int x, int y) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   pc::TestHost host;
-  pc::Attach(&host);
+  const pc::Attachment attached(host);
   pc::Machine& machine = pc::TheMachine();
   const pc::Surface& surface = machine.graphics;
   fuzz::Input in(data, size);
@@ -151,6 +151,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
-  pc::Attach(nullptr);
   return 0;
 }

@@ -52,7 +52,7 @@ void CheckCursorOnScreen(const pc::TextScreen& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   pc::TestHost host;
-  pc::Attach(&host);
+  const pc::Attachment attached(host);
   const pc::TextScreen& text = pc::TheMachine().text;
   fuzz::Input in(data, size);
 
@@ -128,6 +128,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     CheckCursorOnScreen(text);
   }
-  pc::Attach(nullptr);
   return 0;
 }

@@ -2,12 +2,13 @@
 #include "platform/machine.h"
 
 #include <cassert>
+#include <cstdlib>
 #include <memory>
 
 namespace pc {
 
 namespace {
-std::unique_ptr<Machine> the_machine;
+Machine* the_machine = nullptr;
 }  // namespace
 
 void Machine::ShowIfChanged() {
@@ -50,8 +51,16 @@ ProgramExit Machine::Run(void (*program)()) {
   return exit;
 }
 
-void Attach(Host* host) {
-  the_machine = host != nullptr ? std::make_unique<Machine>(*host) : nullptr;
+Attachment::Attachment(Host& host)
+    : machine_(std::make_unique<Machine>(host)), previous_(the_machine) {
+  the_machine = machine_.get();
+}
+
+Attachment::~Attachment() {
+  // Attachments end in the reverse order of their start; one that ends out of turn would
+  // leave a machine attached whose host may be gone.
+  if (the_machine != machine_.get()) std::abort();
+  the_machine = previous_;
 }
 
 Machine& TheMachine() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -51,10 +52,22 @@ class Machine {
   bool changed_ = true;
 };
 
-// Attaches the machine to a host, in the state of a PC just switched on. main does this
-// once; tests do it for every program they run. Detach with nullptr.
-void Attach(Host* host);
-// The machine the named operations work on. Only valid while attached.
+// Attaches a fresh machine, in the state of a PC just switched on, to a host for as long
+// as the attachment lives; the machine attached before comes back when it ends, so
+// attachments nest like the scopes that hold them. main holds one for the whole run.
+class Attachment {
+ public:
+  explicit Attachment(Host& host);
+  ~Attachment();
+  Attachment(const Attachment&) = delete;
+  Attachment& operator=(const Attachment&) = delete;
+
+ private:
+  std::unique_ptr<Machine> machine_;
+  Machine* previous_;
+};
+
+// The machine the named operations work on. Only valid while one is attached.
 Machine& TheMachine();
 
 }  // namespace pc

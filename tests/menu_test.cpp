@@ -68,11 +68,7 @@ TEST_F(MenuTest, AfterAnEscGameTheCountSaysNothingWasCollected) {
 // The listing on its own, over a trail made up to show each field.
 class ListingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Game = GameState{};
-    pc::Attach(&host);
-  }
-  void TearDown() override { pc::Attach(nullptr); }
+  void SetUp() override { Game = GameState{}; }
   void List(std::int32_t steps) {
     Game.StepNo = steps;
     for (std::int32_t k = 1; k <= steps; ++k) {
@@ -85,6 +81,7 @@ class ListingTest : public ::testing::Test {
     ListCoordinates();
   }
   pc::TestHost host;
+  pc::Attachment attached{host};
 };
 
 TEST_F(ListingTest, NumbersTakeTwoColumnsAndLongerOnesPushTheLineRight) {
@@ -129,7 +126,7 @@ TEST_F(ListingTest, ANonPositiveStepCountListsNothing) {
 
 TEST_F(MenuTest, CountReportsTheItemsCollected) {
   Game = GameState{};
-  pc::Attach(&host);
+  const pc::Attachment attached(host);
   for (auto [length, text] :
        std::array<std::pair<std::int16_t, const char*>, 3>{{{1, "Sajnos nem vettél fel egyet sem."},
                                                             {2, "Összesen: 1."},
@@ -140,7 +137,6 @@ TEST_F(MenuTest, CountReportsTheItemsCollected) {
     ShowCollectedCount();
     EXPECT_EQ(Row(host.LastShown().text, 10), std::string(19, ' ') + text);
   }
-  pc::Attach(nullptr);
 }
 
 // Which screen the menu shows after each key sequence.

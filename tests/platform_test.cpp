@@ -86,14 +86,30 @@ TEST(TextScreen, ColoursKeepOnlyTheirOwnBits) {
 // ---------------------------------------------------------------------------------------
 // Console operations on an attached machine
 
+// Attachments nest: one ending brings back the machine attached before, as it was.
+TEST(Attachment, EndingOneBringsBackTheMachineAttachedBefore) {
+  pc::TestHost outer;
+  const pc::Attachment attached(outer);
+  Write("a");
+  {
+    pc::TestHost inner;
+    const pc::Attachment nested(inner);
+    EXPECT_EQ(pc::TheMachine().text.RowText(1).substr(0, 2), "  ");
+    Write("b");
+  }
+  EXPECT_EQ(pc::TheMachine().text.RowText(1).substr(0, 2), "a ");
+  pc::TestHost later;
+  pc::RunOnTestHost(later, [] { Write("c"); });
+  EXPECT_EQ(pc::TheMachine().text.RowText(1).substr(0, 2), "c ");
+}
+
 class Console : public ::testing::Test {
  protected:
-  void SetUp() override { pc::Attach(&host); }
-  void TearDown() override { pc::Attach(nullptr); }
   std::string Written(int row, int length) {
     return pc::TheMachine().text.RowText(row).substr(0, static_cast<std::size_t>(length));
   }
   pc::TestHost host;
+  pc::Attachment attached{host};
 };
 
 TEST_F(Console, IntegerOutputIsRightAlignedToItsMinimumWidth) {

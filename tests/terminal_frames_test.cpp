@@ -234,7 +234,6 @@ std::vector<pc::Surface> PlayedScreens() {
   host.PressAt(4 * driver::kStep + 1, driver::kDown);
   host.PressAt(7 * driver::kStep + 1, driver::kEsc);
   pc::RunOnTestHost(host, RunProgram);
-  pc::Attach(nullptr);
   std::vector<pc::Surface> screens;
   for (const pc::ShownFrame& frame : host.Frames())
     if (frame.mode == pc::Mode::kGraphics) screens.push_back(*frame.graphics);

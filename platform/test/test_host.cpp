@@ -92,7 +92,8 @@ void TestHost::Poll(Keyboard& keyboard) {
 }
 
 RunOutcome RunOnTestHost(TestHost& host, void (*program)()) {
-  Attach(&host);
+  host.attachment_.reset();
+  host.attachment_.emplace(host);
   RunOutcome outcome;
   try {
     outcome.exit = TheMachine().Run(program);

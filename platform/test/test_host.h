@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/machine.h"
 
 namespace pc {
 
@@ -35,6 +36,13 @@ struct WaitRecord {
 
 // Thrown from Wait when the program waits for a key and the script has none left.
 struct ScriptEnded {};
+
+// How a program run on the test host stopped: ended (with its exit), or waiting for a
+// key after the script ran out, the machine still attached for inspection.
+struct RunOutcome {
+  bool ended = false;
+  ProgramExit exit;
+};
 
 class TestHost : public Host {
  public:
@@ -91,17 +99,15 @@ class TestHost : public Host {
   int graphics_calls_ = 0;
   std::size_t dropped_keys_ = 0;
   std::optional<ProgramExit> finished_;
+  // The machine of the last run, attached until the next run or the host's end. Last, so
+  // it ends first.
+  std::optional<Attachment> attachment_;
+
+  friend RunOutcome RunOnTestHost(TestHost& host, void (*program)());
 };
 
-// How a program run on the test host stopped: ended (with its exit), or waiting for a
-// key after the script ran out, the machine still attached for inspection.
-struct RunOutcome {
-  bool ended = false;
-  ProgramExit exit;
-};
-
-// Attaches a fresh machine to the host and runs the program until it ends or waits for
-// a key the script does not have.
+// Attaches a fresh machine to the host, until its next run or its end, and runs the
+// program until it ends or waits for a key the script does not have.
 RunOutcome RunOnTestHost(TestHost& host, void (*program)());
 
 }  // namespace pc
