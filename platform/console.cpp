@@ -10,7 +10,7 @@ using pc::TheMachine;
 namespace {
 
 // The text screen, for an operation that changes it.
-pc::TextScreen& Screen() {
+pc::TextScreen& ChangedText() {
   pc::Machine& machine = TheMachine();
   machine.MarkChanged();
   return machine.text;
@@ -19,13 +19,13 @@ pc::TextScreen& Screen() {
 // The text screen for output, which first takes a pending Ctrl-Break.
 pc::TextScreen& Output() {
   TheMachine().CheckBreak();
-  return Screen();
+  return ChangedText();
 }
 
 }  // namespace
 
-void ClrScr() { Screen().Clear(); }
-void GotoXY(int column, int row) { Screen().MoveCursor(column, row); }
+void ClrScr() { ChangedText().Clear(); }
+void GotoXY(int column, int row) { ChangedText().MoveCursor(column, row); }
 void TextColor(int colour) { TheMachine().text.SetForeground(colour); }
 void TextBackground(int colour) { TheMachine().text.SetBackground(colour); }
 void Write(std::string_view cp852) { Output().Write(cp852); }

@@ -11,7 +11,8 @@ namespace {
 constexpr int kCells = 25;  // per side of the field
 constexpr int kFieldLeft = 150;
 
-std::int16_t Draw() { return static_cast<std::int16_t>(Random(250) + kFieldLeft); }
+// A coordinate anywhere in the field's range, on the grid or between its lines.
+std::int16_t RandomCoordinate() { return static_cast<std::int16_t>(Random(250) + kFieldLeft); }
 bool OnGrid(std::int16_t c) { return c % 10 == 0; }
 
 // The cells the worm covers while an item is placed: the head and the entries behind it
@@ -69,7 +70,7 @@ void TestCandidateY(const Occupancy& worm) {
 std::int16_t PickCoordinate() {
   std::int16_t c;
   do {
-    c = Draw();
+    c = RandomCoordinate();
   } while (!OnGrid(c));
   return c;
 }
@@ -79,11 +80,11 @@ void PlaceFirstItem() { Game.CandidateX = PickCoordinate(); }
 void PlaceNewItem() {
   const Occupancy worm = Occupancy::OfWorm();  // the worm stands still while it is placed
   do {
-    Game.CandidateX = Draw();
+    Game.CandidateX = RandomCoordinate();
     TestCandidateX(worm);
   } while (!OnGrid(Game.CandidateX) || Game.CandidateBlocked == 1);
   do {
-    Game.CandidateY = Draw();
+    Game.CandidateY = RandomCoordinate();
     TestCandidateY(worm);
   } while (!OnGrid(Game.CandidateY) || Game.CandidateBlocked == 1);
   Game.ItemX = Game.CandidateX;
