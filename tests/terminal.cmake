@@ -26,7 +26,9 @@ endforeach()
 # End-to-end under faults: the terminal's input closing, random bytes typed for seconds, a
 # terminal resized to tiny and back during a game.
 foreach(case IN ITEMS hangup input_closed_while_the_display_stays random_bytes_typed_for_seconds
-                      resized_to_tiny_and_back_during_a_game every_ending_signal_gives_the_terminal_back)
+                      resized_to_tiny_and_back_during_a_game every_ending_signal_gives_the_terminal_back
+                      absurd_terminal_sizes a_refused_start_says_why_and_leaves_the_terminal_alone
+                      the_size_comes_from_the_terminal_not_the_environment)
   add_test(NAME terminal_e2e_fault_${case}
            COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/e2e/terminal_faults.py
                    TerminalFaults.test_${case})

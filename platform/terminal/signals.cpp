@@ -93,16 +93,16 @@ void Install(int signal_number, void (*handler)(int), int flags) {
 
 }  // namespace
 
-void InstallSignalHandlers(int fd, const termios& saved) {
+bool InstallSignalHandlers(int fd, const termios& saved) {
+  if (wake_pipe[0] < 0) {
+    if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+      wake_pipe[0] = wake_pipe[1] = -1;
+      return false;
+    }
+  }
   terminal_fd = fd;
   saved_settings = saved;
   restore_length = 0;
-  if (wake_pipe[0] < 0 && pipe(wake_pipe) == 0) {
-    for (int end : wake_pipe) {
-      fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
-      fcntl(end, F_SETFD, FD_CLOEXEC);
-    }
-  }
   suspend_flag = 0;
   resume_flag = 0;
   resize_flag = 0;
@@ -114,6 +114,7 @@ void InstallSignalHandlers(int fd, const termios& saved) {
       [](int signal_number) { Install(signal_number, OnEndingSignal, SA_ONSTACK); });
   for (int signal_number : kFlagSignals) Install(signal_number, OnFlagSignal, 0);
   installed = true;
+  return true;
 }
 
 void SetRestoreBytes(std::string_view bytes) {

@@ -10,7 +10,8 @@
 namespace pc::term {
 
 // Installs the handlers. Until SetRestoreBytes, an ending signal only restores settings.
-void InstallSignalHandlers(int terminal_fd, const termios& saved);
+// False, with errno set and nothing installed, when the wake-up pipe cannot be made.
+bool InstallSignalHandlers(int terminal_fd, const termios& saved);
 // The bytes an ending signal writes to give the screen back (attributes, cursor, keypad,
 // normal screen); prepared once, since a handler may only write.
 void SetRestoreBytes(std::string_view bytes);

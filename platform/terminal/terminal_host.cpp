@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/palette.h"
@@ -27,6 +29,7 @@
 #include "platform/terminal/half_blocks.h"
 #include "platform/terminal/key_input.h"
 #include "platform/terminal/signals.h"
+#include "platform/terminal/terminal_type.h"
 
 namespace pc {
 
@@ -66,17 +69,156 @@ std::string RestoreBytes() {
 }
 
 // ---------------------------------------------------------------------------------------
+// The terminal's size
+
+// The most cells composed and given to ncurses: the finest picture (one pixel a half cell)
+// and the text screen fit. A larger terminal shows them within its top-left part, at the
+// cost of a terminal of this size whatever it reports.
+constexpr int kMaxColumns = kGraphWidth;
+constexpr int kMaxRows = kGraphHeight / 2;
+
+// The terminal's size as it reports it, clamped to the most that is composed; nullopt when
+// it reports none. The environment's COLUMNS and LINES are not asked: they are often left
+// over from another terminal.
+std::optional<std::pair<int, int>> TerminalSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+    return std::nullopt;
+  return std::pair{std::min<int>(size.ws_col, kMaxColumns), std::min<int>(size.ws_row, kMaxRows)};
+}
+
+// Sets an environment variable for as long as it lives, then puts back what was there.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// ncurses' screen on the terminal, at the terminal's clamped size. ncurses takes its first
+// size from LINES and COLUMNS when told to read them, so they carry that size for the call;
+// a terminal that reports none gets the size its terminfo entry gives.
+SCREEN* NewScreen() {
+  const auto size = TerminalSize();
+  use_tioctl(FALSE);
+  use_env(size ? TRUE : FALSE);
+  if (!size) return newterm(nullptr, stdout, stdin);
+  ScopedVariable columns("COLUMNS", std::to_string(size->first));
+  ScopedVariable lines("LINES", std::to_string(size->second));
+  return newterm(nullptr, stdout, stdin);
+}
+
+// ---------------------------------------------------------------------------------------
+// The terminal taken and given back
+
+// What the program takes of the terminal: the signal handlers, ncurses' screen, and the
+// settings to put back. All of it is given back once, when asked or when this goes.
+class TakenTerminal {
+ public:
+  explicit TakenTerminal(const termios& saved) : saved_(saved) {}
+  TakenTerminal(TakenTerminal&& other) noexcept
+      : screen_(std::exchange(other.screen_, nullptr)),
+        saved_(other.saved_),
+        active_(std::exchange(other.active_, false)),
+        depth_(other.depth_) {}
+  TakenTerminal& operator=(TakenTerminal&&) = delete;
+  ~TakenTerminal() { GiveBack(); }
+
+  // Takes the terminal of the given type. False, with the reason, when it cannot be used;
+  // what was taken until then is given back with the rest.
+  bool Take(const std::string& type, std::string& why_not);
+  // Leaves ncurses' screen (the normal screen, the cursor where the shell goes on) and puts
+  // the settings back, for a while (a suspend) or for good.
+  void Leave();
+  void GiveBack();
+  term::ColourDepth depth() const { return depth_; }  // the colours the terminal takes
+
+ private:
+  SCREEN* screen_ = nullptr;
+  termios saved_;
+  bool active_ = false;  // the signal handlers and the settings are to be given back
+  term::ColourDepth depth_ = term::ColourDepth::kNone;
+};
+
+bool TakenTerminal::Take(const std::string& type, std::string& why_not) {
+  // The type first: one that cannot be used is refused before anything is sent.
+  why_not = term::WhyTypeUnusable(type, STDOUT_FILENO);
+  if (!why_not.empty()) return false;
+
+  // Our handlers go in first, so that ncurses keeps its own out of the way.
+  if (!term::InstallSignalHandlers(STDOUT_FILENO, saved_)) {
+    why_not = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return false;
+  }
+  active_ = true;
+  screen_ = NewScreen();
+  if (screen_ == nullptr) {
+    const std::string no_descriptor = term::NoDescriptorLeft();
+    why_not = no_descriptor.empty()
+                  ? "ncurses cannot set up a screen for the terminal type '" + type + "'"
+                  : "cannot read the terminal's description: " + no_descriptor;
+    return false;
+  }
+  // A terminal that reports no size has its terminfo entry's, which may be too large too.
+  if ((COLS > kMaxColumns || LINES > kMaxRows) &&
+      resize_term(std::min(LINES, kMaxRows), std::min(COLS, kMaxColumns)) != OK) {
+    why_not = "the screen cannot be made " + std::to_string(std::min(COLS, kMaxColumns)) + "x" +
+              std::to_string(std::min(LINES, kMaxRows));
+    return false;
+  }
+  term::SetRestoreBytes(RestoreBytes());
+  // Without colours (or when the terminal refuses them) the picture goes by brightness.
+  if (has_colors() && start_color() == OK) {
+    depth_ = term::DepthOf(COLORS);
+    use_default_colors();  // refused: the terminal's own colours show as pair 0's
+  }
+  term::SetUpKeyInput(term::kEscapeDelayMs);
+  curs_set(0);  // ERR where the terminal cannot hide its cursor: it stays, which does no harm
+  return true;
+}
+
+void TakenTerminal::Leave() {
+  if (screen_ != nullptr) endwin();
+  std::fflush(stdout);
+  tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved_);
+}
+
+void TakenTerminal::GiveBack() {
+  if (!active_) return;
+  active_ = false;
+  if (screen_ != nullptr) curs_set(1);
+  Leave();
+  term::RemoveSignalHandlers();
+  if (screen_ != nullptr) delscreen(screen_);
+  screen_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
 // The host
 
 class TerminalHost final : public Host {
  public:
-  TerminalHost(SCREEN* screen, const termios& saved, const term::Grid& grid)
-      : screen_(screen), saved_(saved), graphics_view_(grid, term::CellShape::kHalfBlocks) {
-    depth_ = has_colors() ? term::DepthOf(COLORS) : term::ColourDepth::kNone;
+  TerminalHost(TakenTerminal terminal, const term::Grid& grid)
+      : terminal_(std::move(terminal)),
+        depth_(terminal_.depth()),
+        graphics_view_(grid, term::CellShape::kHalfBlocks) {
     pairs_.fill(-1);
     start_ = std::chrono::steady_clock::now();
   }
-  ~TerminalHost() override { GiveBack(); }
 
   void Show(const Screen& screen) override {
     mode_ = screen.mode;
@@ -100,8 +242,8 @@ class TerminalHost final : public Host {
   }
 
   void Finish(const ProgramExit& exit) override {
-    GiveBack();
-    if (input_closed_) std::fputs("wormfield: the terminal's input has closed\n", stderr);
+    terminal_.GiveBack();
+    if (!failure_.empty()) std::fprintf(stderr, "wormfield: %s\n", failure_.c_str());
     // As on the PC, a Ctrl-Break leaves "^C" where the program stopped: here, the shell.
     if (exit.by_break) {
       std::fputs("^C\n", stdout);
@@ -120,11 +262,10 @@ class TerminalHost final : public Host {
   void Suspend();
   void PauseClock();
   void ResumeClock();
-  void GiveBack();
+  // Ends the program with status 1; Finish says why.
+  [[noreturn]] void Fail(std::string why);
 
-  SCREEN* screen_;
-  termios saved_;
-  bool active_ = true;
+  TakenTerminal terminal_;
   term::KeyInput keys_{term::kEscapeDelayMs};
   term::ColourDepth depth_;
   std::array<int, 17 * 17> pairs_;  // colour pair of (fg, bg); index 16: terminal default
@@ -136,8 +277,8 @@ class TerminalHost final : public Host {
   Surface graphics_;
   term::GraphicsComposer graphics_view_;  // the graphics screen as terminal cells
   Frame put_{0, 0};                       // the cells last given to ncurses
-  bool held_ = false;          // the terminal is too small for the screen: the game waits
-  bool input_closed_ = false;  // the terminal hung up: the program ended for it
+  bool held_ = false;    // the terminal is too small for the screen: the game waits
+  std::string failure_;  // why the terminal ended the program, for Finish to say
 
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::duration paused_total_{};
@@ -164,10 +305,8 @@ void TerminalHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
     if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return;
     // A hung-up terminal also reports input, which reads as nothing for ever: no key can
     // come any more, so the program ends rather than spin.
-    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-      input_closed_ = true;
-      throw ProgramExit{1};
-    }
+    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+      Fail("the terminal's input has closed");
   }
 }
 
@@ -295,17 +434,16 @@ int TerminalHost::PairOf(std::uint8_t fg, std::uint8_t bg) {
 // Resize, suspend, the clock and giving the terminal back
 
 void TerminalHost::Resize() {
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-    resize_term(size.ws_row, size.ws_col);
+  if (const auto size = TerminalSize(); size && resize_term(size->second, size->first) != OK)
+    Fail("the screen cannot be resized to " + std::to_string(size->first) + "x" +
+         std::to_string(size->second));
   Paint(true);
 }
 
 void TerminalHost::Suspend() {
   const bool was_paused = paused_;
   PauseClock();
-  endwin();
-  tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved_);
+  terminal_.Leave();
   term::StopAsSuspended();
   // Continued: take the terminal back, at whatever size it has now.
   term::TakeSignalFlags();
@@ -326,15 +464,9 @@ void TerminalHost::ResumeClock() {
   paused_total_ += std::chrono::steady_clock::now() - paused_since_;
 }
 
-void TerminalHost::GiveBack() {
-  if (!active_) return;
-  active_ = false;
-  curs_set(1);
-  endwin();
-  std::fflush(stdout);
-  tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved_);
-  term::RemoveSignalHandlers();
-  delscreen(screen_);
+void TerminalHost::Fail(std::string why) {
+  failure_ = std::move(why);
+  throw ProgramExit{1};
 }
 
 }  // namespace
@@ -362,32 +494,9 @@ std::unique_ptr<Host> OpenTerminalHost(std::string& why_not, const term::Grid& g
     return nullptr;
   }
 
-  // Our handlers go in first, so that ncurses keeps its own out of the way.
-  term::InstallSignalHandlers(STDOUT_FILENO, saved);
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
-  if (screen == nullptr) {
-    term::RemoveSignalHandlers();
-    tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved);
-    why_not = std::string("the terminal type '") + type + "' is not known";
-    return nullptr;
-  }
-  const char* cursor_address = tigetstr("cup");
-  if (cursor_address == nullptr || cursor_address == reinterpret_cast<char*>(-1)) {
-    endwin();
-    delscreen(screen);
-    term::RemoveSignalHandlers();
-    tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved);
-    why_not = std::string("the terminal type '") + type + "' cannot place the cursor";
-    return nullptr;
-  }
-  term::SetRestoreBytes(RestoreBytes());
-  if (has_colors()) {
-    start_color();
-    use_default_colors();
-  }
-  term::SetUpKeyInput(term::kEscapeDelayMs);
-  curs_set(0);
-  return std::make_unique<TerminalHost>(screen, saved, grid);
+  TakenTerminal terminal(saved);
+  if (!terminal.Take(type, why_not)) return nullptr;
+  return std::make_unique<TerminalHost>(std::move(terminal), grid);
 }
 
 }  // namespace pc

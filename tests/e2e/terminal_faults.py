@@ -11,6 +11,7 @@ import fcntl
 import os
 import pty
 import random
+import resource
 import select
 import signal
 import struct
@@ -22,7 +23,7 @@ import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal_e2e import CREDIT, listing  # noqa: E402
+from terminal_e2e import CREDIT, CREDIT_AT, MENU, listing  # noqa: E402
 from terminal_harness import BINARY, UTF8, Pane, PaneTestCase, wait_for  # noqa: E402
 
 INPUT_CLOSED = "wormfield: the terminal's input has closed"
@@ -102,6 +103,79 @@ def run_until_hangup(steps, ignore_hangup):
     with os.fdopen(err_read, "rb") as f:
         stderr = f.read().decode("utf-8", "replace")
     return status, took, cpu, stderr
+
+
+class PtyProgram:
+    """wormfield on a pseudo-terminal of its own of the given size, its stderr in a pipe,
+    started with `env` added to the environment and at most `open_files` descriptors."""
+
+    def __init__(self, columns=80, rows=24, env=None, open_files=None, term="xterm-256color"):
+        err_read, err_write = os.pipe()
+        self.pid, self.master = pty.fork()
+        if self.pid == 0:
+            os.dup2(err_write, 2)
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+            if open_files is not None:  # counted from the three standard ones, whatever was inherited
+                os.closerange(3, resource.getrlimit(resource.RLIMIT_NOFILE)[0])
+                resource.setrlimit(resource.RLIMIT_NOFILE, (open_files, open_files))
+            os.execve(BINARY, [BINARY, "--display=terminal"],
+                      {**os.environ, **UTF8, "TERM": term, **(env or {})})
+        os.close(err_write)
+        self.err = err_read
+        self.output = b""
+        self.wait_status = None
+
+    def read(self, seconds):
+        ready, _, _ = select.select([self.master], [], [], seconds)
+        if ready:
+            try:
+                self.output += os.read(self.master, 1 << 20)
+            except OSError:  # the program has ended and closed its side
+                time.sleep(seconds)
+
+    def shows(self, text, since=0, timeout=10.0):
+        """Waits until the output from `since` on holds the bytes."""
+        end = time.monotonic() + timeout
+        while text not in self.output[since:] and time.monotonic() < end:
+            self.read(0.1)
+        return text in self.output[since:]
+
+    def send(self, data, pause=0.3):
+        """Types the bytes; after a pause past the escape delay the next key is its own."""
+        os.write(self.master, data)
+        end = time.monotonic() + pause
+        while time.monotonic() < end:
+            self.read(end - time.monotonic())
+
+    def resize(self, columns, rows):
+        """As a terminal window does: the new size, and SIGWINCH to the program."""
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+    def end(self, timeout=10.0):
+        """The wait status once the program has ended (it is killed after the timeout, and
+        None returned), and its stderr; the terminal's settings are kept in `settings`."""
+        end = time.monotonic() + timeout
+        while self.wait_status is None and time.monotonic() < end:
+            ended, status = os.waitpid(self.pid, os.WNOHANG)
+            if ended:
+                self.wait_status = status
+            else:
+                self.read(0.05)
+        if self.wait_status is None:
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+        self.settings = termios.tcgetattr(self.master)
+        os.close(self.master)
+        with os.fdopen(self.err, "rb") as f:
+            stderr = f.read().decode("utf-8", "replace")
+        return self.wait_status, stderr
+
+
+def exit_status(wait_status):
+    """The exit status, or minus the signal that ended the program."""
+    if wait_status is None:
+        return None
+    return os.WEXITSTATUS(wait_status) if os.WIFEXITED(wait_status) else -os.WTERMSIG(wait_status)
 
 
 def random_keys(rng, length):
@@ -266,6 +340,84 @@ class TerminalFaults(PaneTestCase):
         pane.keys("Escape")
         self.assertEqual(pane.status(), 0)
         self.assert_restored(pane)
+
+    # -----------------------------------------------------------------------------------
+    # Sizes and refusals
+
+    def play_to_the_end(self, program, context):
+        """From the first picture: Esc ends the game, a key shows the menu, Esc leaves."""
+        self.assertTrue(program.shows(b"Humbrelt"), context)
+        since = len(program.output)
+        program.send(b"\x1b")
+        program.send(b"x")
+        self.assertTrue(program.shows("===Menü===".encode(), since), context)
+        program.send(b"\x1b")
+
+    def test_absurd_terminal_sizes(self):
+        """Whatever size the terminal reports, at the start or on a resize, the picture is
+        drawn at once and the game plays; a terminal larger than the picture needs costs no
+        more than one of that size."""
+        for columns, rows in ((10000, 10000), (32767, 32767), (32768, 32768), (65535, 65535),
+                              (65535, 1), (1, 65535)):
+            with self.subTest(size=(columns, rows)):
+                program = PtyProgram(columns, rows)
+                if rows == 1 or columns == 1:  # held, asking for more (a letter a row when 1 wide)
+                    self.assertTrue(program.shows(b"Please make" if columns > 1 else b"P"))
+                    program.resize(80, 24)
+                self.play_to_the_end(program, (columns, rows))
+                status, stderr = program.end()
+                self.assertEqual((exit_status(status), stderr), (0, ""))
+
+        program = PtyProgram(80, 24)
+        self.assertTrue(program.shows(b"Humbrelt"))
+        for columns, rows in ((65535, 65535), (40000, 3), (80, 24), (32768, 100)):
+            since = len(program.output)
+            program.resize(columns, rows)
+            self.assertTrue(program.shows(b"Please make" if rows < 16 else b"Humbrelt", since), (columns, rows))
+        self.play_to_the_end(program, "after the resizes")
+        status, stderr = program.end()
+        self.assertEqual((exit_status(status), stderr), (0, ""))
+
+    def test_the_size_comes_from_the_terminal_not_the_environment(self):
+        """COLUMNS and LINES left over from another terminal change nothing: the picture and
+        the menu are laid out for the terminal's own 80x25."""
+        sizes = (("120", "40"), ("60", "20"), ("40000", "40000"))
+        panes = [(size, self.start(env={"COLUMNS": size[0], "LINES": size[1]})) for size in sizes]
+        for size, pane in panes:
+            with self.subTest(COLUMNS=size[0], LINES=size[1]):
+                self.assertTrue(pane.shows(*CREDIT_AT, CREDIT), pane.lines())
+                pane.keys("Escape")
+                pane.keys("x")
+                self.assertTrue(pane.shows(20, 5, MENU_TITLE), pane.lines())
+                for column, row, text in MENU:
+                    self.assertEqual(pane.text_at(column, row, len(text)), text)
+                self.assertEqual(pane.cursor(), (31, 11, True))
+                pane.keys("Escape")
+                self.assertEqual(pane.status(), 0)
+
+    def test_a_refused_start_says_why_and_leaves_the_terminal_alone(self):
+        """A terminal that cannot be used is refused with its real reason, the terminal's
+        type made harmless, and nothing written to the terminal or changed in its settings."""
+        refused = "wormfield: cannot use the terminal: "
+        cases = [
+            # how it is started, what stderr says
+            (dict(term="dumb"), refused + "the terminal type 'dumb' cannot place the cursor\n"),
+            (dict(term="no-such-terminal"), refused + "the terminal type 'no-such-terminal' is not known\n"),
+            (dict(term="\x1b]0;owned\x07"), refused + "the terminal type '\\x1b]0;owned\\x07' is not known\n"),
+            (dict(open_files=4), refused + "cannot make a pipe: Too many open files\n"),
+            (dict(open_files=5), refused + "cannot read the terminal's description: Too many open files\n"),
+        ]
+        master, slave = os.openpty()
+        fresh = termios.tcgetattr(slave)  # the settings every new terminal starts with
+        os.close(master)
+        os.close(slave)
+        for how, message in cases:
+            with self.subTest(**how):
+                program = PtyProgram(**how)
+                status, stderr = program.end()
+                self.assertEqual((exit_status(status), stderr), (1, message))
+                self.assertEqual(program.output, b"")
+                self.assertEqual(program.settings, fresh)
 
     # -----------------------------------------------------------------------------------
     # Signals

@@ -51,13 +51,14 @@ class Pane:
 
     The script notes `stty -g` before and after the run, the CPU time the run took, the
     exit status, and the program's pid (it execs into wormfield), then keeps the pane open
-    for reading. `stdin` names a file the program reads instead of the pane."""
+    for reading. `stdin` names a file the program reads instead of the pane; `env` holds
+    variables set for the program alone."""
 
     def __init__(self, width=80, height=25, args=("--display=terminal",), term="tmux-256color",
-                 interactive_shell=False, stdin=None):
+                 interactive_shell=False, stdin=None, env=None):
         self.dir = tempfile.mkdtemp(prefix="wormfield-e2e-")
         self.socket = "wormfield-e2e-" + uuid.uuid4().hex[:12]
-        env = {**os.environ, **UTF8}
+        tmux_env = {**os.environ, **UTF8}
         if interactive_shell:
             command = "env -i PATH=/usr/bin:/bin HOME=%s LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile -i" % shlex.quote(self.dir)
         else:
@@ -67,16 +68,17 @@ class Pane:
                     "cd %s\n"
                     "ulimit -c 0\n"
                     "stty -g > before\n"
-                    "TERM=%s sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' %s%s\n"
+                    "%sTERM=%s sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' %s%s\n"
                     "status=$?\n"
                     "stty -g > after\n"
                     "times > times\n"
                     "echo $status > status.new; mv status.new status\n"
                     "exec sleep 600\n"
-                    % (shlex.quote(self.dir), shlex.quote(term), " ".join(shlex.quote(a) for a in (BINARY, *args)),
+                    % (shlex.quote(self.dir), "".join("%s=%s " % (k, shlex.quote(v)) for k, v in (env or {}).items()),
+                       shlex.quote(term), " ".join(shlex.quote(a) for a in (BINARY, *args)),
                        "" if stdin is None else " < " + shlex.quote(stdin)))
             command = "sh " + shlex.quote(script)
-        self.tmux("new-session", "-d", "-x", str(width), "-y", str(height), command, env=env)
+        self.tmux("new-session", "-d", "-x", str(width), "-y", str(height), command, env=tmux_env)
 
     def tmux(self, *args, env=None):
         result = subprocess.run(["tmux", "-u", "-L", self.socket, "-f", "/dev/null", *args],
