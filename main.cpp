@@ -15,6 +15,7 @@
 #include "platform/machine.h"
 #include "platform/terminal/terminal_host.h"
 #include "platform/window/window_host.h"
+#include "play/game_state.h"
 #include "play/program.h"
 
 namespace {
@@ -167,7 +168,7 @@ std::string OptionError(std::string_view word, int code, int short_option) {
 // Opening a display
 
 // The playfield's cells, which the terminal's coarse pictures keep whole.
-constexpr pc::term::Grid kFieldGrid{10, 150, 150};
+constexpr pc::term::Grid kFieldGrid{kCellSize, kFieldMin, kFieldMin};
 
 // The host of the display asked for, or nullptr after saying why none can be used.
 std::unique_ptr<pc::Host> OpenHost(Display display) {

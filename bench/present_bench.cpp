@@ -22,6 +22,7 @@
 #include "platform/terminal/terminal_host.h"
 #include "platform/text_screen.h"
 #include "platform/window/window_host.h"
+#include "play/game_state.h"
 
 namespace {
 
@@ -32,9 +33,9 @@ int error_fd = 2;  // the terminal's child reports here, its own stderr being th
 pc::Surface Field(int steps) {
   pc::Surface s;
   s.SetColour(2);
-  for (int x = 151; x <= 399; ++x) s.Line(x, 151, x, 399);
+  for (int x = kFieldMin + 1; x < kFieldMax; ++x) s.Line(x, kFieldMin + 1, x, kFieldMax - 1);
   s.SetColour(15);
-  s.Rectangle(150, 150, 400, 400);
+  s.Rectangle(kFieldMin, kFieldMin, kFieldMax, kFieldMax);
   s.OutText(400, 450, pc::Cp852("Készítette: Humbrelt"));
   s.SetColour(4);
   s.Rectangle(332, 332, 338, 338);
@@ -57,9 +58,10 @@ void PresentStep(benchmark::State& state, pc::Host* host) {
 
 int RunBenchmarks(const std::string& kind, int argc, char** argv) {
   std::string why;
-  std::unique_ptr<pc::Host> host = kind == "terminal"
-                                       ? pc::OpenTerminalHost(why, pc::term::Grid{10, 150, 150})
-                                       : pc::OpenWindowHost(why);
+  std::unique_ptr<pc::Host> host =
+      kind == "terminal"
+          ? pc::OpenTerminalHost(why, pc::term::Grid{kCellSize, kFieldMin, kFieldMin})
+          : pc::OpenWindowHost(why);
   if (!host) {
     dprintf(error_fd, "bench_present: cannot open the %s host: %s\n", kind.c_str(), why.c_str());
     return 1;

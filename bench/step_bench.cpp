@@ -18,10 +18,10 @@ namespace {
 // The cell (column, row from 0) that is the k-th of a walk along the rows, left to right
 // and back.
 void WalkCell(int k, std::int16_t& x, std::int16_t& y) {
-  const int row = k / 25;
-  const int column = row % 2 == 0 ? k % 25 : 24 - k % 25;
-  x = static_cast<std::int16_t>(150 + 10 * column);
-  y = static_cast<std::int16_t>(150 + 10 * row);
+  const int row = k / kFieldCells;
+  const int column = row % 2 == 0 ? k % kFieldCells : kFieldCells - 1 - k % kFieldCells;
+  x = static_cast<std::int16_t>(kFieldMin + kCellSize * column);
+  y = static_cast<std::int16_t>(kFieldMin + kCellSize * row);
 }
 
 // A worm of `length` cells laid along the walk, its head on the next cell, the item on
@@ -37,11 +37,11 @@ void LayWorm(int length) {
     Game.Trail.FY2[k] = static_cast<std::int16_t>(y + 9);
   }
   WalkCell(length, Game.HeadX1, Game.HeadY1);
-  Game.HeadX2 = static_cast<std::int16_t>(Game.HeadX1 + 10);
-  Game.HeadY2 = static_cast<std::int16_t>(Game.HeadY1 + 10);
+  Game.HeadX2 = static_cast<std::int16_t>(Game.HeadX1 + kCellSize);
+  Game.HeadY2 = static_cast<std::int16_t>(Game.HeadY1 + kCellSize);
   Game.TrailLength = static_cast<std::int16_t>(length);
-  Game.ItemX = Game.ItemY = 390;
-  Game.ItemX2 = Game.ItemY2 = 398;
+  Game.ItemX = Game.ItemY = kLastCell;
+  Game.ItemX2 = Game.ItemY2 = kLastCell + 8;
 }
 
 void BM_AdvanceStep(benchmark::State& state) {
@@ -71,7 +71,7 @@ void BM_OpenGraphicsAndDrawField(benchmark::State& state) {
     OutTextXY(400, 450, credit);
     SetBkColor(0);
     FillPlayfield();
-    Rectangle(150, 150, 400, 400);
+    Rectangle(kFieldMin, kFieldMin, kFieldMax, kFieldMax);
     benchmark::DoNotOptimize(pc::TheMachine().graphics.Pixels());
     CloseGraph();
   }

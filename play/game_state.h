@@ -7,6 +7,15 @@
 
 inline constexpr std::int32_t TrailCapacity = 7000;
 
+// The playfield: kFieldCells by kFieldCells cells of kCellSize pixels inside a border
+// that runs along kFieldMin and kFieldMax on both axes. A cell is known by its top-left
+// corner, from kFieldMin to kLastCell in steps of kCellSize.
+inline constexpr std::int16_t kFieldMin = 150;
+inline constexpr std::int16_t kCellSize = 10;
+inline constexpr std::int16_t kFieldCells = 25;
+inline constexpr std::int16_t kFieldMax = kFieldMin + kFieldCells * kCellSize;
+inline constexpr std::int16_t kLastCell = kFieldMax - kCellSize;
+
 // One column of the trail, indexed by step number from 1. It keeps the newest
 // TrailCapacity entries: a game longer than that goes on, and entry k shares its slot
 // with entry k + TrailCapacity.

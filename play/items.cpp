@@ -8,18 +8,17 @@
 
 namespace {
 
-constexpr int kCells = 25;  // per side of the field
-constexpr int kFieldLeft = 150;
-
 // A coordinate anywhere in the field's range, on the grid or between its lines.
-std::int16_t RandomCoordinate() { return static_cast<std::int16_t>(Random(250) + kFieldLeft); }
-bool OnGrid(std::int16_t c) { return c % 10 == 0; }
+std::int16_t RandomCoordinate() {
+  return static_cast<std::int16_t>(Random(kFieldCells * kCellSize) + kFieldMin);
+}
+bool OnGrid(std::int16_t c) { return c % kCellSize == 0; }
 
 // The cells the worm covers while an item is placed: the head and the entries behind it
 // that are still drawn (the tail erased in this step is free again).
 struct Occupancy {
-  std::array<std::array<bool, kCells>, kCells> taken{};  // [column][row]
-  std::array<int, kCells> per_column{};
+  std::array<std::array<bool, kFieldCells>, kFieldCells> taken{};  // [column][row]
+  std::array<int, kFieldCells> per_column{};
   int total = 0;
 
   static Occupancy OfWorm() {
@@ -27,25 +26,27 @@ struct Occupancy {
     const std::int32_t s = Game.StepNo;
     const std::int32_t first = s - Game.TrailLength + 2;
     for (std::int32_t k = first < 1 ? 1 : first; k <= s; ++k) {
-      const int x = Game.Trail.FX1[k] - 1 - kFieldLeft;
-      const int y = Game.Trail.FY1[k] - 1 - kFieldLeft;
-      if (x < 0 || y < 0 || x % 10 != 0 || y % 10 != 0 || x / 10 >= kCells || y / 10 >= kCells)
+      const int x = Game.Trail.FX1[k] - 1 - kFieldMin;
+      const int y = Game.Trail.FY1[k] - 1 - kFieldMin;
+      if (x < 0 || y < 0 || x % kCellSize != 0 || y % kCellSize != 0 ||
+          x / kCellSize >= kFieldCells || y / kCellSize >= kFieldCells)
         continue;  // outside the field, or the placeholder
-      bool& cell = worm.taken[static_cast<std::size_t>(x / 10)][static_cast<std::size_t>(y / 10)];
+      const auto column = static_cast<std::size_t>(x / kCellSize);
+      bool& cell = worm.taken[column][static_cast<std::size_t>(y / kCellSize)];
       if (cell) continue;
       cell = true;
-      ++worm.per_column[static_cast<std::size_t>(x / 10)];
+      ++worm.per_column[column];
       ++worm.total;
     }
     return worm;
   }
-  bool Full() const { return total == kCells * kCells; }
+  bool Full() const { return total == kFieldCells * kFieldCells; }
   bool ColumnFull(int column) const {
-    return per_column[static_cast<std::size_t>(column)] == kCells;
+    return per_column[static_cast<std::size_t>(column)] == kFieldCells;
   }
 };
 
-int CellIndex(std::int16_t c) { return (c - kFieldLeft) / 10; }
+int CellIndex(std::int16_t c) { return (c - kFieldMin) / kCellSize; }
 
 // The trail tests: CandidateBlocked is 1 when CandidateX is a column whose every cell the
 // worm takes, or CandidateY a row whose cell in column CandidateX it takes; unless the

@@ -20,8 +20,8 @@ constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kUp = 72, kLeft = 75, kRight = 77, kDown = 80;
 
 bool GameOver() {
-  return Game.HeadX1 < 150 || Game.HeadX2 > 400 || Game.HeadY1 < 150 || Game.HeadY2 > 400 ||
-         Game.HitSelf == 1 || Game.LastKey == kEsc;
+  return Game.HeadX1 < kFieldMin || Game.HeadX2 > kFieldMax || Game.HeadY1 < kFieldMin ||
+         Game.HeadY2 > kFieldMax || Game.HitSelf == 1 || Game.LastKey == kEsc;
 }
 
 // Turns keys into movement runs until the head leaves the field, hits the trail or Esc
@@ -65,7 +65,8 @@ void OpenGraphics() {
 
 void FillPlayfield() {
   SetColor(2);
-  for (std::int16_t x = 151; x <= 399; ++x) Line(x, 151, x, 399);
+  constexpr std::int16_t first = kFieldMin + 1, last = kFieldMax - 1;  // inside the border
+  for (std::int16_t x = first; x <= last; ++x) Line(x, first, x, last);
 }
 
 void RunProgram() {
@@ -77,11 +78,11 @@ void RunProgram() {
     OutTextXY(400, 450, pc::Cp852("Készítette: Humbrelt"));
     SetBkColor(0);
     FillPlayfield();
-    Rectangle(150, 150, 400, 400);
+    Rectangle(kFieldMin, kFieldMin, kFieldMax, kFieldMax);
     Game.HeadX1 = 250;
     Game.HeadY1 = 250;
-    Game.HeadX2 = 260;
-    Game.HeadY2 = 260;
+    Game.HeadX2 = Game.HeadX1 + kCellSize;
+    Game.HeadY2 = Game.HeadY1 + kCellSize;
     Game.TrailLength = 1;
     PlaceFirstItem();
     Game.ItemX = Game.CandidateX;

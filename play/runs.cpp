@@ -24,17 +24,17 @@ void Run(int dx, int dy, Beyond beyond) {
 }  // namespace
 
 void RunRight() {
-  Run(10, 0, [] { return Game.HeadX2 > 400; });
+  Run(kCellSize, 0, [] { return Game.HeadX2 > kFieldMax; });
 }
 
 void RunLeft() {
-  Run(-10, 0, [] { return Game.HeadX1 < 150; });
+  Run(-kCellSize, 0, [] { return Game.HeadX1 < kFieldMin; });
 }
 
 void RunUp() {
-  Run(0, -10, [] { return Game.HeadY1 < 150; });
+  Run(0, -kCellSize, [] { return Game.HeadY1 < kFieldMin; });
 }
 
 void RunDown() {
-  Run(0, 10, [] { return Game.HeadY2 > 400; });
+  Run(0, kCellSize, [] { return Game.HeadY2 > kFieldMax; });
 }

@@ -25,11 +25,11 @@ constexpr pc::Millis kStep = 500;         // one cell of a run
 constexpr pc::Millis kTimeOfDay = 43210;  // fixes the items, so the icon is always the same
 constexpr int kItemsToEat = 12;
 // The picture's square: the field's border with three pixels of the screen around it.
-constexpr int kLeft = 147, kTop = 147, kSide = 256;
+constexpr int kLeft = kFieldMin - 3, kTop = kFieldMin - 3, kSide = 256;
 
 // True when the cell is in the field and not under the worm.
 bool Free(int x, int y) {
-  if (x < 150 || x > 390 || y < 150 || y > 390) return false;
+  if (x < kFieldMin || x > kLastCell || y < kFieldMin || y > kLastCell) return false;
   for (std::int32_t k = Game.StepNo - Game.TrailLength + 1; k <= Game.StepNo; ++k) {
     if (Game.Trail.FX1[k] == x + 1 && Game.Trail.FY1[k] == y + 1) return false;
   }
@@ -41,7 +41,8 @@ struct Move {
   int dx, dy;
   std::uint8_t scan;
 };
-constexpr Move kMoves[] = {{0, -10, 72}, {-10, 0, 75}, {10, 0, 77}, {0, 10, 80}};
+constexpr Move kMoves[] = {
+    {0, -kCellSize, 72}, {-kCellSize, 0, 75}, {kCellSize, 0, 77}, {0, kCellSize, 80}};
 
 using Cell = std::pair<int, int>;
 
@@ -54,8 +55,8 @@ Move MoveBetween(Cell from, Cell to) {
 
 // True when every cell of the straight line from `from` (left out) to `to` is free.
 bool LineFree(Cell from, Cell to) {
-  const int dx = to.first > from.first ? 10 : to.first < from.first ? -10 : 0;
-  const int dy = to.second > from.second ? 10 : to.second < from.second ? -10 : 0;
+  const int dx = to.first > from.first ? kCellSize : to.first < from.first ? -kCellSize : 0;
+  const int dy = to.second > from.second ? kCellSize : to.second < from.second ? -kCellSize : 0;
   for (Cell at = from; at != to;) {
     at = {at.first + dx, at.second + dy};
     if (!Free(at.first, at.second)) return false;
@@ -71,10 +72,10 @@ std::pair<Move, int> FirstStretchToItem() {
   for (const Cell& corner : {Cell{item.first, head.second}, Cell{head.first, item.second}}) {
     if (corner == head || !LineFree(head, corner) || !LineFree(corner, item)) continue;
     const int cells =
-        (std::abs(corner.first - head.first) + std::abs(corner.second - head.second)) / 10;
-    const int dx = (corner.first - head.first) / (cells * 10),
-              dy = (corner.second - head.second) / (cells * 10);
-    return {MoveBetween(head, {head.first + dx * 10, head.second + dy * 10}), cells};
+        (std::abs(corner.first - head.first) + std::abs(corner.second - head.second)) / kCellSize;
+    const int dx = (corner.first - head.first) / (cells * kCellSize),
+              dy = (corner.second - head.second) / (cells * kCellSize);
+    return {MoveBetween(head, {head.first + dx * kCellSize, head.second + dy * kCellSize}), cells};
   }
   std::map<Cell, Cell> came_from{{head, head}};
   std::deque<Cell> queue{head};
