@@ -21,7 +21,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: wormfield [--display=auto|window|terminal] [--help] [--version]";
+    "usage: wormfield [--display=auto|window|terminal] [--graphics=auto|sixel|kitty|blocks]\n"
+    "                 [--help] [--version]";
 
 constexpr const char* kHelp =
     "\n"
@@ -41,6 +42,12 @@ constexpr const char* kHelp =
     "  --display=terminal  the terminal it runs in (80x24 or larger)\n"
     "  --display=auto      the window when a graphical display is there, else the\n"
     "                      terminal (the default)\n"
+    "  --graphics=auto     in a terminal, the graphics screen as real pixels where the\n"
+    "                      terminal says it shows images (kitty graphics or sixel), else\n"
+    "                      in half-blocks (the default)\n"
+    "  --graphics=sixel    as sixel images, --graphics=kitty as kitty graphics images,\n"
+    "                      even where the terminal does not say it takes them\n"
+    "  --graphics=blocks   always in half-blocks\n"
     "  -h, --help          this text\n"
     "  --version           the version\n"
     "\n"
@@ -103,16 +110,28 @@ int PrintOut(const std::string& text) {
 enum class Display { kAuto, kWindow, kTerminal };
 
 // The values an option takes and what each means.
+template <typename Value>
 struct Choice {
   const char* name;
-  Display display;
+  Value value;
 };
-constexpr Choice kDisplays[] = {
+constexpr Choice<Display> kDisplays[] = {
     {"auto", Display::kAuto}, {"window", Display::kWindow}, {"terminal", Display::kTerminal}};
+using pc::term::GraphicsChoice;
+constexpr Choice<GraphicsChoice> kGraphics[] = {{"auto", GraphicsChoice::kAuto},
+                                                {"sixel", GraphicsChoice::kSixel},
+                                                {"kitty", GraphicsChoice::kKitty},
+                                                {"blocks", GraphicsChoice::kBlocks}};
 
-enum OptionCode : int { kHelpOption = 'h', kVersionOption = 0x100, kDisplayOption };
+enum OptionCode : int {
+  kHelpOption = 'h',
+  kVersionOption = 0x100,
+  kDisplayOption,
+  kGraphicsOption
+};
 
 constexpr option kOptions[] = {{"display", required_argument, nullptr, kDisplayOption},
+                               {"graphics", required_argument, nullptr, kGraphicsOption},
                                {"help", no_argument, nullptr, kHelpOption},
                                {"version", no_argument, nullptr, kVersionOption},
                                {nullptr, 0, nullptr, 0}};
@@ -121,19 +140,19 @@ constexpr option kOptions[] = {{"display", required_argument, nullptr, kDisplayO
 constexpr const char* kShortOptions = "+:h";
 
 // The choice a value names, in full or by an unambiguous beginning; the error otherwise.
-template <std::size_t N>
-const Choice* Match(const Choice (&choices)[N], std::string_view option_name,
-                    std::string_view value, std::string& error) {
-  const Choice* found = nullptr;
+template <typename Value, std::size_t N>
+const Choice<Value>* Match(const Choice<Value> (&choices)[N], std::string_view option_name,
+                           std::string_view value, std::string& error) {
+  const Choice<Value>* found = nullptr;
   int matches = 0;
-  for (const Choice& choice : choices) {
+  for (const Choice<Value>& choice : choices) {
     const std::string_view name = choice.name;
     if (name == value) return &choice;
     if (!value.empty() && name.substr(0, value.size()) == value) found = &choice, ++matches;
   }
   if (matches == 1) return found;
   std::string names;
-  for (const Choice& choice : choices)
+  for (const Choice<Value>& choice : choices)
     names += std::string(names.empty() ? "" : ", ") + "'" + choice.name + "'";
   error = std::string(matches > 1 ? "ambiguous" : "invalid") + " argument '" + std::string(value) +
           "' for '--" + std::string(option_name) + "'; valid arguments are " + names;
@@ -171,7 +190,7 @@ std::string OptionError(std::string_view word, int code, int short_option) {
 constexpr pc::term::Grid kFieldGrid{kCellSize, kFieldMin, kFieldMin};
 
 // The host of the display asked for, or nullptr after saying why none can be used.
-std::unique_ptr<pc::Host> OpenHost(Display display) {
+std::unique_ptr<pc::Host> OpenHost(Display display, GraphicsChoice graphics) {
   std::string why_window;
   std::string why_terminal;
   if (display != Display::kTerminal) {
@@ -181,7 +200,7 @@ std::unique_ptr<pc::Host> OpenHost(Display display) {
       return nullptr;
     }
   }
-  if (auto host = pc::OpenTerminalHost(why_terminal, kFieldGrid)) return host;
+  if (auto host = pc::OpenTerminalHost(why_terminal, kFieldGrid, graphics)) return host;
   if (display == Display::kTerminal) {
     Complain("cannot use the terminal: " + why_terminal);
   } else {
@@ -194,6 +213,7 @@ std::unique_ptr<pc::Host> OpenHost(Display display) {
 
 int main(int argc, char** argv) {
   Display display = Display::kAuto;
+  GraphicsChoice graphics = GraphicsChoice::kAuto;
   opterr = 0;  // the errors are written here, with what the user typed made harmless
   for (;;) {
     const int word = optind;
@@ -206,9 +226,16 @@ int main(int argc, char** argv) {
         return PrintOut(std::string("wormfield ") + WORMFIELD_VERSION + "\n");
       case kDisplayOption: {
         std::string error;
-        const Choice* choice = Match(kDisplays, "display", optarg, error);
+        const Choice<Display>* choice = Match(kDisplays, "display", optarg, error);
         if (choice == nullptr) return WrongArgument(error);
-        display = choice->display;
+        display = choice->value;
+        break;
+      }
+      case kGraphicsOption: {
+        std::string error;
+        const Choice<GraphicsChoice>* choice = Match(kGraphics, "graphics", optarg, error);
+        if (choice == nullptr) return WrongArgument(error);
+        graphics = choice->value;
         break;
       }
       default:
@@ -217,7 +244,7 @@ int main(int argc, char** argv) {
   }
   if (optind < argc) return WrongArgument(std::string("extra operand '") + argv[optind] + "'");
 
-  std::unique_ptr<pc::Host> host = OpenHost(display);
+  std::unique_ptr<pc::Host> host = OpenHost(display, graphics);
   if (!host) return 1;
 
   const pc::Attachment attached(*host);

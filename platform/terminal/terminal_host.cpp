@@ -28,6 +28,8 @@
 #include "platform/terminal/frame.h"
 #include "platform/terminal/half_blocks.h"
 #include "platform/terminal/key_input.h"
+#include "platform/terminal/pixels.h"
+#include "platform/terminal/probe.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/terminal_type.h"
 
@@ -212,9 +214,11 @@ void TakenTerminal::GiveBack() {
 
 class TerminalHost final : public Host {
  public:
-  TerminalHost(TakenTerminal terminal, const term::Grid& grid)
+  TerminalHost(TakenTerminal terminal, const term::Grid& grid,
+               std::unique_ptr<term::PixelScreen> pixels)
       : terminal_(std::move(terminal)),
         depth_(terminal_.depth()),
+        pixels_(std::move(pixels)),
         graphics_view_(grid, term::CellShape::kHalfBlocks) {
     pairs_.fill(-1);
     start_ = std::chrono::steady_clock::now();
@@ -224,8 +228,9 @@ class TerminalHost final : public Host {
     mode_ = screen.mode;
     text_ = screen.text;
     shown_ = true;
+    if (mode_ == Mode::kGraphics) graphics_ = screen.graphics;
+    if (PaintPixels(false)) return;
     if (mode_ == Mode::kGraphics) {
-      graphics_ = screen.graphics;
       ShowFrame(graphics_view_.Compose(graphics_, COLS, LINES));
     } else {
       ShowFrame(term::ComposeText(text_, COLS, LINES));
@@ -241,7 +246,10 @@ class TerminalHost final : public Host {
     return std::chrono::duration_cast<std::chrono::milliseconds>(running).count();
   }
 
+  ~TerminalHost() override { RemovePixels(); }
+
   void Finish(const ProgramExit& exit) override {
+    RemovePixels();
     terminal_.GiveBack();
     if (!failure_.empty()) std::fprintf(stderr, "wormfield: %s\n", failure_.c_str());
     // As on the PC, a Ctrl-Break leaves "^C" where the program stopped: here, the shell.
@@ -256,6 +264,9 @@ class TerminalHost final : public Host {
   void TakeSignals();
   void Paint(bool full);
   void ShowFrame(const Frame& frame);
+  bool PaintPixels(bool full);
+  void RemovePixels();
+  void ClearScreen();
   void PutFrame(const Frame& frame);
   int PairOf(std::uint8_t fg, std::uint8_t bg);
   void Resize();
@@ -269,6 +280,7 @@ class TerminalHost final : public Host {
   term::KeyInput keys_{term::kEscapeDelayMs};
   term::ColourDepth depth_;
   std::array<int, 17 * 17> pairs_;  // colour pair of (fg, bg); index 16: terminal default
+  std::unique_ptr<term::PixelScreen> pixels_;  // the graphics screen as images; none: half-blocks
 
   // The screen last shown, kept to redraw it on resize and resume.
   bool shown_ = false;
@@ -352,18 +364,52 @@ void TerminalHost::TakeSignals() {
 // The whole screen again, after the terminal was resized or handed back to us.
 void TerminalHost::Paint(bool full) {
   if (!shown_) return;
-  if (full) {
-    clearok(curscr, TRUE);
-    put_ = Frame(0, 0);
+  if (full) ClearScreen();
+  if (PaintPixels(full)) return;
+  // After images the composer's last picture is old: it composes the surface anew.
+  if (mode_ == Mode::kText) {
+    ShowFrame(term::ComposeText(text_, COLS, LINES));
+  } else {
+    ShowFrame(pixels_ ? graphics_view_.Compose(graphics_, COLS, LINES)
+                      : graphics_view_.Relayout(COLS, LINES));
   }
-  ShowFrame(mode_ == Mode::kText ? term::ComposeText(text_, COLS, LINES)
-                                 : graphics_view_.Relayout(COLS, LINES));
 }
 
 void TerminalHost::ShowFrame(const Frame& frame) {
   held_ = !frame.fits;
   if (held_) PauseClock();
   PutFrame(frame);
+}
+
+// The graphics screen as images where they fit: the text cells blank, the picture over them.
+// Returns false when cells are to show the screen; a picture shown is taken off first.
+bool TerminalHost::PaintPixels(bool full) {
+  if (!pixels_) return false;
+  if (mode_ != Mode::kGraphics || !pixels_->Fit(COLS, LINES)) {
+    if (pixels_->Showing()) {
+      RemovePixels();
+      ClearScreen();
+    }
+    return false;
+  }
+  held_ = false;
+  if (full || !pixels_->Showing()) {
+    RemovePixels();
+    ClearScreen();
+  }
+  PutFrame(Frame(COLS, LINES));
+  term::WriteToTerminal(STDOUT_FILENO, pixels_->Draw(graphics_));
+  return true;
+}
+
+void TerminalHost::RemovePixels() {
+  if (pixels_ && pixels_->Showing()) term::WriteToTerminal(STDOUT_FILENO, pixels_->Remove());
+}
+
+// The next refresh clears the terminal and puts every cell again.
+void TerminalHost::ClearScreen() {
+  clearok(curscr, TRUE);
+  put_ = Frame(0, 0);
 }
 
 // Gives ncurses the cells that differ from those it was given last.
@@ -437,12 +483,18 @@ void TerminalHost::Resize() {
   if (const auto size = TerminalSize(); size && resize_term(size->second, size->first) != OK)
     Fail("the screen cannot be resized to " + std::to_string(size->first) + "x" +
          std::to_string(size->second));
+  // The cell's pixels, which a new font changes.
+  winsize pixels{};
+  if (pixels_ && ioctl(STDOUT_FILENO, TIOCGWINSZ, &pixels) == 0 && pixels.ws_col > 0 &&
+      pixels.ws_row > 0 && pixels.ws_xpixel > 0 && pixels.ws_ypixel > 0)
+    pixels_->SetCellSize(pixels.ws_xpixel / pixels.ws_col, pixels.ws_ypixel / pixels.ws_row);
   Paint(true);
 }
 
 void TerminalHost::Suspend() {
   const bool was_paused = paused_;
   PauseClock();
+  RemovePixels();
   terminal_.Leave();
   term::StopAsSuspended();
   // Continued: take the terminal back, at whatever size it has now.
@@ -474,7 +526,8 @@ void TerminalHost::Fail(std::string why) {
 // ---------------------------------------------------------------------------------------
 // Opening
 
-std::unique_ptr<Host> OpenTerminalHost(std::string& why_not, const term::Grid& grid) {
+std::unique_ptr<Host> OpenTerminalHost(std::string& why_not, const term::Grid& grid,
+                                       term::GraphicsChoice graphics) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     why_not = "standard input and output are not a terminal";
     return nullptr;
@@ -496,7 +549,13 @@ std::unique_ptr<Host> OpenTerminalHost(std::string& why_not, const term::Grid& g
 
   TakenTerminal terminal(saved);
   if (!terminal.Take(type, why_not)) return nullptr;
-  return std::make_unique<TerminalHost>(std::move(terminal), grid);
+  // Asked once ncurses has the terminal: a refused start sends nothing, and what a terminal
+  // without images prints of the questions goes with the first picture's clearing.
+  std::fflush(stdout);
+  std::unique_ptr<term::PixelScreen> pixels =
+      term::OpenPixelScreen(graphics, STDIN_FILENO, STDOUT_FILENO);
+  term::SetRestoreBytes(term::RemoveAllBytes(pixels.get()) + RestoreBytes());
+  return std::make_unique<TerminalHost>(std::move(terminal), grid, std::move(pixels));
 }
 
 }  // namespace pc

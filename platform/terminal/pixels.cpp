@@ -1,0 +1,290 @@
+// The graphics screen as real pixels: libsixel encodes the sixel images; the kitty images
+// are the protocol's escape sequence around zlib-compressed RGB in base64.
+#include "platform/terminal/pixels.h"
+
+#include <sixel.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/palette.h"
+
+namespace pc::term {
+
+namespace {
+
+constexpr int kMaxUpdates = 128;      // images over the whole picture before it goes out anew
+constexpr std::size_t kChunk = 4096;  // the most base64 one kitty escape sequence may carry
+
+// ---------------------------------------------------------------------------------------
+// Encoding
+
+int AppendSixel(char* data, int size, void* to) {
+  static_cast<std::string*>(to)->append(data, static_cast<std::size_t>(size));
+  return 0;
+}
+
+std::string Base64(const std::uint8_t* data, std::size_t size) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((size + 2) / 3 * 4);
+  for (std::size_t i = 0; i < size; i += 3) {
+    const std::uint32_t a = data[i];
+    const std::uint32_t b = i + 1 < size ? data[i + 1] : 0;
+    const std::uint32_t c = i + 2 < size ? data[i + 2] : 0;
+    const std::uint32_t word = a << 16 | b << 8 | c;
+    out.push_back(kDigits[word >> 18 & 63]);
+    out.push_back(kDigits[word >> 12 & 63]);
+    out.push_back(i + 1 < size ? kDigits[word >> 6 & 63] : '=');
+    out.push_back(i + 2 < size ? kDigits[word & 63] : '=');
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string SixelImage(const IndexedImage& image) {
+  std::string out;
+  sixel_output_t* output = nullptr;
+  sixel_dither_t* dither = nullptr;
+  if (SIXEL_FAILED(sixel_output_new(&output, AppendSixel, &out, nullptr))) return {};
+  if (SIXEL_FAILED(sixel_dither_new(&dither, 16, nullptr))) {
+    sixel_output_unref(output);
+    return {};
+  }
+  std::array<unsigned char, 16 * 3> palette{};
+  for (std::size_t i = 0; i < 16; ++i) {
+    palette[3 * i] = kVgaPalette[i].r;
+    palette[3 * i + 1] = kVgaPalette[i].g;
+    palette[3 * i + 2] = kVgaPalette[i].b;
+  }
+  sixel_dither_set_palette(dither, palette.data());
+  sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
+  std::vector<unsigned char> pixels(image.pixels.begin(), image.pixels.end());
+  if (SIXEL_FAILED(sixel_encode(pixels.data(), image.width, image.height, 8, dither, output)))
+    out.clear();
+  sixel_dither_unref(dither);
+  sixel_output_unref(output);
+  return out;
+}
+
+std::string KittyImage(const IndexedImage& image, int id, int z) {
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(image.pixels.size() * 3);
+  for (std::uint8_t index : image.pixels) {
+    const Rgb& colour = kVgaPalette[index & 0x0F];
+    rgb.insert(rgb.end(), {colour.r, colour.g, colour.b});
+  }
+  uLongf packed_size = compressBound(static_cast<uLong>(rgb.size()));
+  std::vector<std::uint8_t> packed(packed_size);
+  if (compress2(packed.data(), &packed_size, rgb.data(), static_cast<uLong>(rgb.size()), 6) != Z_OK)
+    return {};
+  const std::string data = Base64(packed.data(), packed_size);
+
+  std::string out;
+  for (std::size_t at = 0; at < data.size() || at == 0; at += kChunk) {
+    const bool more = at + kChunk < data.size();
+    out += "\x1b_G";
+    if (at == 0) {
+      // Transmit and show, RGB compressed with zlib, the cursor not moved, no replies.
+      out += "a=T,f=24,o=z,s=" + std::to_string(image.width) +
+             ",v=" + std::to_string(image.height) + ",i=" + std::to_string(id) +
+             ",z=" + std::to_string(z) + ",C=1,q=2,";
+    }
+    out += more ? "m=1;" : "m=0;";
+    out.append(data, at, kChunk);
+    out += "\x1b\\";
+  }
+  return out;
+}
+
+bool WriteToTerminal(int fd, std::string_view bytes) {
+  std::fflush(stdout);
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string RemoveAllBytes(const PixelScreen* pixels) {
+  if (pixels == nullptr) return {};
+  return pixels->Protocol() == ImageProtocol::kKitty ? std::string(kKittyDeleteAll) : std::string();
+}
+
+std::string KittyDelete(int id) { return "\x1b_Ga=d,d=I,i=" + std::to_string(id) + ",q=2\x1b\\"; }
+
+// ---------------------------------------------------------------------------------------
+// The picture on the screen
+
+PixelScreen::PixelScreen(ImageProtocol protocol, PixelGeometry geometry)
+    : protocol_(protocol), geometry_(geometry) {}
+
+int PixelScreen::ScaleFor(int columns, int rows) const {
+  if (geometry_.cell_width <= 0 || geometry_.cell_height <= 0) return 0;
+  if (protocol_ == ImageProtocol::kSixel) --rows;
+  int width = columns * geometry_.cell_width;
+  int height = rows * geometry_.cell_height;
+  if (geometry_.max_width > 0) width = std::min(width, geometry_.max_width);
+  if (geometry_.max_height > 0) height = std::min(height, geometry_.max_height);
+  return std::max(0, std::min(width / kGraphWidth, height / kGraphHeight));
+}
+
+bool PixelScreen::Fit(int columns, int rows) {
+  const int scale = ScaleFor(columns, rows);
+  if (scale != scale_) shown_.clear();
+  scale_ = scale;
+  return scale_ > 0;
+}
+
+void PixelScreen::SetCellSize(int width, int height) {
+  if (width == geometry_.cell_width && height == geometry_.cell_height) return;
+  geometry_.cell_width = width;
+  geometry_.cell_height = height;
+  scale_ = 0;
+  shown_.clear();
+}
+
+void PixelScreen::Forget() {
+  shown_.clear();
+  kitty_ids_.clear();
+}
+
+std::string PixelScreen::Remove() {
+  std::string out;
+  for (int id : kitty_ids_) out += KittyDelete(id);
+  Forget();
+  return out;
+}
+
+std::string PixelScreen::Draw(const Surface& surface) {
+  if (scale_ <= 0) return {};
+  std::vector<std::uint8_t> colours(static_cast<std::size_t>(kGraphWidth * kGraphHeight));
+  for (int y = 0; y < kGraphHeight; ++y)
+    for (int x = 0; x < kGraphWidth; ++x)
+      colours[static_cast<std::size_t>(y * kGraphWidth + x)] = surface.Shown(x, y);
+
+  std::string out;
+  if (shown_.empty() || updates_ >= kMaxUpdates) {
+    const std::vector<int> old = std::move(kitty_ids_);
+    kitty_ids_.clear();
+    const int columns = (kGraphWidth * scale_ + geometry_.cell_width - 1) / geometry_.cell_width;
+    const int rows = (kGraphHeight * scale_ + geometry_.cell_height - 1) / geometry_.cell_height;
+    out = Place(colours, CellBox{0, 0, columns - 1, rows - 1});
+    for (int id : old) out += KittyDelete(id);  // under the new picture: no gap shows
+    updates_ = 0;
+  } else {
+    for (const CellBox& box : ChangedBoxes(colours)) {
+      out += Place(colours, box);
+      ++updates_;
+    }
+  }
+  shown_ = std::move(colours);
+  return out;
+}
+
+// The cells whose pixels differ from those shown, gathered into boxes that do not overlap:
+// each group of touching changed cells, and groups whose boxes meet, make one box.
+std::vector<PixelScreen::CellBox> PixelScreen::ChangedBoxes(
+    const std::vector<std::uint8_t>& now) const {
+  const int s = scale_, cw = geometry_.cell_width, ch = geometry_.cell_height;
+  const int columns = (kGraphWidth * s + cw - 1) / cw;
+  const int rows = (kGraphHeight * s + ch - 1) / ch;
+  std::vector<char> dirty(static_cast<std::size_t>(columns * rows), 0);
+  for (int y = 0; y < kGraphHeight; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y * kGraphWidth);
+    if (std::equal(now.begin() + static_cast<long>(row),
+                   now.begin() + static_cast<long>(row + kGraphWidth),
+                   shown_.begin() + static_cast<long>(row)))
+      continue;
+    for (int x = 0; x < kGraphWidth; ++x) {
+      if (now[row + static_cast<std::size_t>(x)] == shown_[row + static_cast<std::size_t>(x)])
+        continue;
+      for (int r = y * s / ch; r <= (y * s + s - 1) / ch; ++r)
+        for (int c = x * s / cw; c <= (x * s + s - 1) / cw; ++c)
+          dirty[static_cast<std::size_t>(r * columns + c)] = 1;
+    }
+  }
+
+  std::vector<CellBox> boxes;
+  std::vector<int> stack;
+  for (int start = 0; start < columns * rows; ++start) {
+    if (dirty[static_cast<std::size_t>(start)] != 1) continue;
+    CellBox box{start % columns, start / columns, start % columns, start / columns};
+    dirty[static_cast<std::size_t>(start)] = 2;
+    stack.push_back(start);
+    while (!stack.empty()) {
+      const int cell = stack.back();
+      stack.pop_back();
+      const int c = cell % columns, r = cell / columns;
+      box = {std::min(box.column0, c), std::min(box.row0, r), std::max(box.column1, c),
+             std::max(box.row1, r)};
+      for (int dr = -1; dr <= 1; ++dr)
+        for (int dc = -1; dc <= 1; ++dc) {
+          const int nc = c + dc, nr = r + dr;
+          if (nc < 0 || nr < 0 || nc >= columns || nr >= rows) continue;
+          char& mark = dirty[static_cast<std::size_t>(nr * columns + nc)];
+          if (mark == 1) mark = 2, stack.push_back(nr * columns + nc);
+        }
+    }
+    boxes.push_back(box);
+  }
+  // Boxes of groups that reach into each other become one, so no cell goes out twice.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < boxes.size() && !merged; ++i)
+      for (std::size_t j = i + 1; j < boxes.size() && !merged; ++j) {
+        CellBox& a = boxes[i];
+        const CellBox& b = boxes[j];
+        if (a.column0 > b.column1 || b.column0 > a.column1 || a.row0 > b.row1 || b.row0 > a.row1)
+          continue;
+        a = {std::min(a.column0, b.column0), std::min(a.row0, b.row0),
+             std::max(a.column1, b.column1), std::max(a.row1, b.row1)};
+        boxes.erase(boxes.begin() + static_cast<long>(j));
+        merged = true;
+      }
+  }
+  return boxes;
+}
+
+// One image of the cells of box, at its place on the screen.
+std::string PixelScreen::Place(const std::vector<std::uint8_t>& colours, const CellBox& box) {
+  const int s = scale_, cw = geometry_.cell_width, ch = geometry_.cell_height;
+  const int x0 = box.column0 * cw, y0 = box.row0 * ch;
+  const int x1 = std::min((box.column1 + 1) * cw, kGraphWidth * s);
+  int y1 = std::min((box.row1 + 1) * ch, kGraphHeight * s);
+  // A sixel band is six pixels high: the rows a band would leave undefined are drawn too.
+  if (protocol_ == ImageProtocol::kSixel)
+    y1 = std::min(y0 + (y1 - y0 + 5) / 6 * 6, kGraphHeight * s);
+
+  IndexedImage image{x1 - x0, y1 - y0, {}};
+  image.pixels.reserve(static_cast<std::size_t>(image.width * image.height));
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      image.pixels.push_back(colours[static_cast<std::size_t>(y / s * kGraphWidth + x / s)]);
+
+  std::string out =
+      "\x1b"
+      "7\x1b[" +
+      std::to_string(box.row0 + 1) + ";" + std::to_string(box.column0 + 1) + "H";
+  if (protocol_ == ImageProtocol::kSixel) {
+    out += SixelImage(image);
+  } else {
+    const int id = next_id_++;
+    out += KittyImage(image, id, id);
+    kitty_ids_.push_back(id);
+  }
+  out +=
+      "\x1b"
+      "8";
+  return out;
+}
+
+}  // namespace pc::term

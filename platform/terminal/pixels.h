@@ -1,0 +1,91 @@
+// The graphics screen as real pixels in a terminal that shows images (sixel or the kitty
+// graphics protocol): the whole 640×480 surface at a whole-number scale from the top-left
+// cell, and after that only the cells whose pixels changed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/surface.h"
+
+namespace pc::term {
+
+enum class ImageProtocol { kSixel, kKitty };
+
+// A picture of VGA palette indices, row by row.
+struct IndexedImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+// The picture as one sixel image in the VGA palette, drawn from the cursor.
+std::string SixelImage(const IndexedImage& image);
+// The picture as a kitty graphics image with this id, shown at the cursor over every image of
+// a lower z, the cursor staying where it is.
+std::string KittyImage(const IndexedImage& image, int id, int z);
+// Removes the kitty image with this id from the screen and from the terminal's memory.
+std::string KittyDelete(int id);
+// Removes every kitty image on the screen: for the ways out that cannot keep count.
+inline constexpr std::string_view kKittyDeleteAll = "\x1b_Ga=d,d=A,q=2\x1b\\";
+
+// What the terminal said of its pixels.
+struct PixelGeometry {
+  int cell_width = 0, cell_height = 0;  // one character cell
+  int max_width = 0, max_height = 0;    // the largest image it takes; 0: no limit known
+};
+
+// Writes bytes to the terminal whole, after what the standard output holds; false when the
+// terminal is gone.
+bool WriteToTerminal(int fd, std::string_view bytes);
+
+class PixelScreen;
+// The bytes that take any picture of this kind off the screen, for the ways out that cannot
+// keep count (an ending signal); empty for none.
+std::string RemoveAllBytes(const PixelScreen* pixels);
+
+class PixelScreen {
+ public:
+  PixelScreen(ImageProtocol protocol, PixelGeometry geometry);
+
+  ImageProtocol Protocol() const { return protocol_; }
+  // The largest whole scale at which the picture fits a terminal of columns × rows; 0: none.
+  // A sixel picture keeps off the last row, where drawing would scroll the screen.
+  int ScaleFor(int columns, int rows) const;
+  // Takes the terminal's size; false when the picture does not fit it. A new scale makes the
+  // next Draw send the whole picture.
+  bool Fit(int columns, int rows);
+  int Scale() const { return scale_; }
+  // Takes a new cell size (the terminal's font changed); the next Draw sends the whole picture.
+  void SetCellSize(int width, int height);
+  // The bytes that bring the terminal up to date with the surface: the whole picture when
+  // nothing is on the screen, else an image for each group of cells that changed. Each
+  // image is placed at its cell with the cursor saved and put back.
+  std::string Draw(const Surface& surface);
+  // The bytes that take the picture off the screen, whose text is cleared meanwhile; the
+  // next Draw sends the whole picture.
+  std::string Remove();
+  // Forgets the picture, as after the screen was cleared: the next Draw sends it whole.
+  void Forget();
+  // Whether a picture is on the screen.
+  bool Showing() const { return !shown_.empty(); }
+
+ private:
+  struct CellBox {
+    int column0, row0, column1, row1;  // inclusive
+  };
+  std::vector<CellBox> ChangedBoxes(const std::vector<std::uint8_t>& now) const;
+  std::string Place(const std::vector<std::uint8_t>& colours, const CellBox& box);
+
+  ImageProtocol protocol_;
+  PixelGeometry geometry_;
+  int scale_ = 0;
+  std::vector<std::uint8_t> shown_;  // the colours on the screen; empty: nothing shown
+  int updates_ = 0;                  // images placed over the whole picture since it went out
+  int next_id_ = 1;                  // kitty: image ids and z values only grow
+  std::vector<int> kitty_ids_;       // kitty: the images on the screen
+};
+
+}  // namespace pc::term
