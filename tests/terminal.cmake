@@ -37,3 +37,12 @@ foreach(case IN ITEMS hangup input_closed_while_the_display_stays random_bytes_t
   set_tests_properties(terminal_e2e_fault_${case} PROPERTIES
                        ENVIRONMENT "WORMFIELD=$<TARGET_FILE:wormfield>" TIMEOUT 90)
 endforeach()
+
+# End-to-end in terminals that show images: xterm as a VT340 (sixel) and kitty, each under
+# its own Xvfb, read back by screenshot.
+foreach(terminal IN ITEMS xterm kitty)
+  add_test(NAME terminal_e2e_images_${terminal}
+           COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/e2e/image_terminal_e2e.py
+                   $<TARGET_FILE:wormfield> ${terminal})
+  set_tests_properties(terminal_e2e_images_${terminal} PROPERTIES TIMEOUT 90)
+endforeach()

@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""Measures wormfield's graphics screen as images on a pseudo-terminal that answers as a
+sixel terminal or as kitty would, with its size in pixels set: the bytes of the first
+picture and of each step of the worm, and the CPU used while the game waits for a key,
+while the worm runs and in the menu.
+
+Usage: WORMFIELD=build/wormfield python3 tests/e2e/image_measure.py [seconds]"""
+
+import fcntl
+import os
+import pty
+import statistics
+import struct
+import sys
+import termios
+import time
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from terminal_harness import BINARY, UTF8, PtyRun, bursts  # noqa: E402
+
+
+class ImageTerminal(PtyRun):
+    """A pseudo-terminal of columns x rows cells of cell pixels that answers the queries of
+    a sixel terminal (device attributes with 4, the largest sixel image) or of kitty."""
+
+    def __init__(self, protocol, columns, rows, cell):
+        self.protocol = protocol
+        self.pid, self.master = pty.fork()
+        if self.pid == 0:
+            size = struct.pack("HHHH", rows, columns, columns * cell[0], rows * cell[1])
+            fcntl.ioctl(0, termios.TIOCSWINSZ, size)
+            os.execve(BINARY, [BINARY, "--display=terminal"],
+                      {**os.environ, **UTF8, "TERM": "xterm-256color"})
+        self.chunks = []
+
+    def pump(self, seconds):
+        """Reads the output for that long, answering each query as it comes."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            start = len(self.chunks)
+            super().pump(min(0.005, max(0.0, end - time.monotonic())))
+            for _, data in self.chunks[start:]:
+                if b"\x1b_Gi=31," in data and self.protocol == "kitty":
+                    self.send(b"\x1b_Gi=31;OK\x1b\\")
+                if b"\x1b[?2;1;0S" in data:
+                    self.send(b"\x1b[?2;0;2000;2000S")
+                if b"\x1b[c" in data:
+                    self.send(b"\x1b[?63;1;4c" if self.protocol == "sixel" else b"\x1b[?62;c")
+
+
+def measure(protocol, columns, rows, cell, seconds):
+    run = ImageTerminal(protocol, columns, rows, cell)
+    try:
+        run.pump(1.5)  # the queries and their answers, then the first picture
+        first = sum(len(data) for _, data in run.chunks)
+        cpu_before = run.cpu_seconds()
+        run.pump(seconds)
+        waiting_cpu = (run.cpu_seconds() - cpu_before) / seconds
+
+        run.send(b"\x1b[C")  # right: the worm runs towards the edge, 14 steps away
+        started = time.monotonic()
+        run.pump(0.8)
+        cpu_before = run.cpu_seconds()
+        run.pump(5.0)  # ten steps
+        running_cpu = (run.cpu_seconds() - cpu_before) / 5.0
+        steps = bursts(run.chunks, started + 0.8)[:10]
+
+        run.send(b"\x1b")  # Esc ends the game, one more key shows the menu
+        run.pump(0.2)
+        run.send(b"x")
+        run.pump(1.0)
+        cpu_before = run.cpu_seconds()
+        run.pump(seconds)
+        menu_cpu = (run.cpu_seconds() - cpu_before) / seconds
+    finally:
+        run.close()
+    name = "%s %dx%d of %dx%d pixels" % (protocol, columns, rows, cell[0], cell[1])
+    print("%s: first picture %d bytes; per step: mean %.1f, max %d bytes over %d steps"
+          % (name, first, statistics.mean(steps), max(steps), len(steps)))
+    print("%s: CPU %.2f%% waiting for a key, %.2f%% with the worm running, %.2f%% in the menu"
+          % (name, 100 * waiting_cpu, 100 * running_cpu, 100 * menu_cpu))
+
+
+if __name__ == "__main__":
+    seconds = float(sys.argv[1]) if len(sys.argv) > 1 else 5.0
+    measure("sixel", 120, 40, (6, 13), seconds)  # scale 1
+    measure("kitty", 100, 32, (8, 16), seconds)  # scale 1
+    measure("sixel", 200, 70, (7, 15), seconds)  # scale 2
+    measure("kitty", 170, 64, (8, 16), seconds)  # scale 2

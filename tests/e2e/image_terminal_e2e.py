@@ -1,0 +1,253 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the terminal host in terminals that show images: the real binary in
+xterm started as a VT340 (sixel) and in kitty (kitty graphics), each in a private Xvfb, keys
+typed through XTEST, and the picture read back from screenshots of the screen.
+
+usage: image_terminal_e2e.py WORMFIELD SCENARIO
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from window_e2e import Failed, Shot, Xvfb, check, wait_for  # noqa: E402
+
+WORMFIELD = None
+BLACK, GREEN, RED, WHITE = (0, 0, 0), (0, 170, 0), (170, 0, 0), (255, 255, 255)
+
+
+def near(colour, wanted):
+    """Sixel carries colours as whole percentages: 170 comes back as 171."""
+    return all(abs(a - b) <= 1 for a, b in zip(colour, wanted))
+
+
+class Screen:
+    """A screenshot of the whole X screen, with the game's picture found in it: the green
+    field's top-left corner and its width in screen pixels give the origin and the scale."""
+
+    def __init__(self, xwd, may_be_packed):
+        self.shot = Shot(xwd)
+        # Software GL under Xvfb may hand kitty's window over as 3-byte pixels in a 4-byte
+        # visual: then the window reads as packed 3-byte pixels from its left edge.
+        self.may_be_packed = may_be_packed
+        self.packed = False
+        self.picture = None
+
+    def pixel(self, x, y):
+        if not self.packed:
+            return self.shot.window_pixel(x, y)
+        at = y * self.shot.stride + 3 * x
+        return tuple(self.shot.data[at:at + 3])
+
+    def find_picture(self, limit=(1500, 1150)):
+        """The origin and scale of the picture, or None when no green field is shown."""
+        for packed in (False, True) if self.may_be_packed else (False,):
+            self.packed = packed
+            for y in range(0, limit[1], 3):
+                found = next((x for x in range(0, limit[0], 3) if near(self.pixel(x, y), GREEN)),
+                             None)
+                if found is not None:
+                    if self._field_from(found, y):
+                        return self.picture
+                    break
+        self.packed = False
+        return None
+
+    def _field_from(self, x, y):
+        while x > 0 and near(self.pixel(x - 1, y), GREEN):
+            x -= 1
+        while y > 0 and near(self.pixel(x, y - 1), GREEN):
+            y -= 1
+        width = 0
+        while near(self.pixel(x + width, y), GREEN):
+            width += 1
+        # The field and its border span 251 pixels of the surface, from (150,150).
+        if width % 251 != 0:
+            return None
+        scale = width // 251
+        self.picture = (x - 150 * scale, y - 150 * scale, scale)
+        return self.picture
+
+    def graphics(self, x, y):
+        """The colour of graphics pixel (x, y): every screen pixel of its square must show
+        the same colour (exact outlines, no smoothing)."""
+        x0, y0, s = self.picture
+        colours = {self.pixel(x0 + x * s + i, y0 + y * s + j) for i in range(s) for j in range(s)}
+        check(len(colours) == 1, "pixel (%d,%d) is not one colour at scale %d: %s" %
+              (x, y, s, colours))
+        return colours.pop()
+
+
+def check_start_picture(screen):
+    check(screen.find_picture() is not None, "no field at a whole-number scale")
+    for x, y, colour, what in [(150, 150, GREEN, "the border"), (275, 275, GREEN, "the field"),
+                               (149, 275, BLACK, "left of the field"),
+                               (401, 275, BLACK, "right of the field"), (5, 5, BLACK, "the corner"),
+                               (639, 479, BLACK, "the last pixel")]:
+        check(near(screen.graphics(x, y), colour), "%s at (%d,%d) shows %s" %
+              (what, x, y, screen.graphics(x, y)))
+    # The credit line: white on black and nothing else, in its 8x8 cells from (400,450).
+    white = 0
+    for y in range(446, 462):
+        for x in range(396, 564):
+            colour = screen.graphics(x, y)
+            inside = 400 <= x < 560 and 450 <= y < 458
+            check(near(colour, BLACK) or (inside and near(colour, WHITE)),
+                  "credit line pixel (%d,%d) shows %s" % (x, y, colour))
+            white += near(colour, WHITE)
+    check(white > 200, "the credit line has only %d white pixels" % white)
+
+
+def check_head(screen):
+    """The head: a 9x9 black outline with green inside, somewhere in the field."""
+    black = [(x, y) for y in range(151, 400) for x in range(151, 400)
+             if near(screen.graphics(x, y), BLACK)]
+    check(black, "no head on the field")
+    x0, y0 = min(p[0] for p in black), min(p[1] for p in black)
+    x1, y1 = max(p[0] for p in black), max(p[1] for p in black)
+    check((x1 - x0, y1 - y0) == (8, 8), "the worm covers (%d,%d)-(%d,%d), not one 9x9 cell" %
+          (x0, y0, x1, y1))
+    for y in range(y0, y1 + 1):
+        for x in range(x0, x1 + 1):
+            edge = x in (x0, x1) or y in (y0, y1)
+            check(near(screen.graphics(x, y), BLACK if edge else GREEN),
+                  "head pixel (%d,%d) shows %s" % (x, y, screen.graphics(x, y)))
+    return x0, y0
+
+
+# --- the terminals ----------------------------------------------------------------------
+
+class Terminal:
+    """A terminal emulator running an interactive shell, in which the test types."""
+
+    def __init__(self, x, kind, home):
+        self.x, self.kind = x, kind
+        env = dict(x.env, HOME=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home, PS1="$ ",
+                   LIBGL_ALWAYS_SOFTWARE="1")
+        shell = ["bash", "--norc", "--noprofile", "-i"]
+        if kind == "xterm":
+            command = ["xterm", "-ti", "vt340", "-xrm", "XTerm*decTerminalID: vt340",
+                       "-xrm", "XTerm*maxGraphicSize: 2000x2000", "-geometry", "120x40+0+0",
+                       "-e", *shell]
+        else:
+            command = ["kitty", "--config", "NONE", "-o", "initial_window_width=1000",
+                       "-o", "initial_window_height=700", "-o", "remember_window_size=no",
+                       *shell]
+        self.proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        self.window = wait_for(kind + "'s window", self.find_window)
+        x.run("xdotool", "windowfocus", "--sync", self.window)
+        time.sleep(0.5)  # the shell's prompt
+
+    def find_window(self):
+        if self.proc.poll() is not None:
+            raise Failed(self.kind + " ended early")
+        ids = self.x.run("xdotool", "search", "--onlyvisible", "--class", self.kind,
+                         check_ok=False).split()
+        return ids[0] if ids else None
+
+    def type(self, text):
+        self.x.run("xdotool", "type", "--delay", "20", text)
+
+    def key(self, *names):
+        self.x.run("xdotool", "key", "--delay", "40", *names)
+
+    def screen(self):
+        xwd = subprocess.run(["xwd", "-root", "-silent"], env=self.x.env, capture_output=True,
+                             timeout=10)
+        check(xwd.returncode == 0, "no screenshot")
+        return Screen(xwd.stdout, may_be_packed=self.kind == "kitty")
+
+    def wait_screen(self, what, predicate, timeout=15.0):
+        def good():
+            screen = self.screen()
+            return screen if predicate(screen) else None
+        return wait_for(what, good, timeout)
+
+    def close(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+
+def shows_field(screen):
+    return screen.find_picture() is not None
+
+
+def no_field(screen):
+    return screen.find_picture() is None and not any(
+        near(screen.pixel(x, y), GREEN) for y in range(0, 1000, 7) for x in range(0, 1000, 7))
+
+
+def scenario(kind):
+    with Xvfb() as x, tempfile.TemporaryDirectory() as home:
+        term = Terminal(x, kind, home)
+        try:
+            status_file = os.path.join(home, "status")
+            term.type("%s --display=terminal\n" % WORMFIELD)
+
+            screen = term.wait_screen("the first picture", shows_field)
+            check_start_picture(screen)
+            origin = screen.picture
+            check(origin[2] >= 1, "scale %d" % origin[2])
+
+            term.key("Right")
+            screen = term.wait_screen("the head on the field",
+                                      lambda s: shows_field(s) and has_black_on_field(s))
+            check(screen.picture == origin, "the picture moved: %s, then %s" %
+                  (origin, screen.picture))
+            check_head(screen)
+
+            # Suspended: the picture goes with the program, and comes back with it.
+            term.key("space")
+            time.sleep(0.3)
+            term.key("ctrl+z")
+            term.wait_screen("the picture gone at Ctrl-Z", no_field)
+            term.type("fg\n")
+            screen = term.wait_screen("the picture back after fg",
+                                      lambda s: shows_field(s) and has_black_on_field(s))
+            check_head(screen)
+
+            # Ending the game and the program: the text menu, then the shell, without images.
+            term.key("Escape")
+            time.sleep(0.3)
+            term.key("space")
+            term.wait_screen("the menu without the picture", no_field)
+            term.key("Escape")
+            time.sleep(0.5)
+            term.type("echo $? > %s\n" % status_file)
+            wait_for("the program's exit status", lambda: os.path.exists(status_file) and
+                     open(status_file).read().strip())
+            check(open(status_file).read().strip() == "0", "exit status " +
+                  open(status_file).read())
+            check(no_field(term.screen()), "a picture is left after the program ended")
+        finally:
+            term.close()
+
+
+def has_black_on_field(screen):
+    return any(near(screen.graphics(x, y), BLACK) for y in range(151, 400, 2)
+               for x in range(151, 400, 2))
+
+
+def main():
+    global WORMFIELD
+    WORMFIELD, name = os.path.abspath(sys.argv[1]), sys.argv[2]
+    check(shutil.which(name) is not None, name + " is not installed")
+    try:
+        scenario(name)
+    except Failed as failure:
+        print("FAILED:", failure)
+        return 1
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
