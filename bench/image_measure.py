@@ -4,7 +4,7 @@ sixel terminal or as kitty would, with its size in pixels set: the bytes of the 
 picture and of each step of the worm, and the CPU used while the game waits for a key,
 while the worm runs and in the menu.
 
-Usage: WORMFIELD=build/wormfield python3 tests/e2e/image_measure.py [seconds]"""
+Usage: WORMFIELD=build/wormfield python3 bench/image_measure.py [seconds]"""
 
 import fcntl
 import os
@@ -16,7 +16,8 @@ import termios
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# The end-to-end tests' harness starts the program on its pseudo-terminal.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from terminal_harness import BINARY, UTF8, PtyRun, bursts  # noqa: E402
 
 
