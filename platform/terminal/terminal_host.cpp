@@ -460,7 +460,7 @@ void TerminalHost::PutFrame(const Frame& frame) {
     leaveok(stdscr, TRUE);
     curs_set(0);
   }
-  wrefresh(stdscr);
+  if (wrefresh(stdscr) == ERR) Fail("the screen cannot be drawn on the terminal");
 }
 
 int TerminalHost::PairOf(std::uint8_t fg, std::uint8_t bg) {
