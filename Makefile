@@ -1,5 +1,6 @@
 # The user's entry: installs what is missing, builds into build/, runs the game or the tests;
-# also the sanitizer build, fuzzing, benchmarks, installing and the Debian package.
+# also the sanitizer build, fuzzing, benchmarks, installing, the Debian package and the
+# README's pictures.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -14,7 +15,7 @@ SANITIZER_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1
 SANITIZER_E2E_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=0
 
-.PHONY: all deps configure build run test sanitize-build fuzz bench install package clean
+.PHONY: all deps configure build run test sanitize-build fuzz bench install package screenshots clean
 
 all: build
 
@@ -54,6 +55,10 @@ install: build
 package: build
 	@cd $(BUILD) && cpack -G DEB >/dev/null
 	@sh scripts/check-install --deb $(BUILD)/wormfield_*.deb
+
+# The README's pictures, from real runs of the game in its window and in xterm.
+screenshots: build
+	@scripts/screenshots $(BUILD)/wormfield docs
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
