@@ -26,7 +26,7 @@ foreach(case IN ITEMS menu_and_reports short_game_steered_by_arrows
 endforeach()
 
 # End-to-end under faults: the terminal's input closing, random bytes typed for seconds, a
-# terminal resized to tiny and back during a game.
+# terminal resized to tiny and back during a game, absurd sizes, signals, refused starts.
 foreach(case IN ITEMS hangup input_closed_while_the_display_stays random_bytes_typed_for_seconds
                       resized_to_tiny_and_back_during_a_game every_ending_signal_gives_the_terminal_back
                       absurd_terminal_sizes a_refused_start_says_why_and_leaves_the_terminal_alone

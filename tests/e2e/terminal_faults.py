@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end tests of wormfield's terminal display under faults: its input closing, random
-bytes typed for seconds, a terminal resized to tiny and back during a game. Each run must
-end in an orderly way, never hang or spin, and leave the terminal as it was.
+bytes typed for seconds, a terminal resized to tiny and back during a game, sizes no
+terminal has, sizes left in the environment, signals, and terminals it cannot use. Each run
+must end in an orderly way, never hang or spin, and leave the terminal as it was.
 
 Run one test: WORMFIELD=build/wormfield python3 terminal_faults.py TerminalFaults.test_hangup
 The random bytes are drawn from WORMFIELD_E2E_SEED (a fixed seed by default), which every
@@ -355,8 +356,7 @@ class TerminalFaults(PaneTestCase):
 
     def test_absurd_terminal_sizes(self):
         """Whatever size the terminal reports, at the start or on a resize, the picture is
-        drawn at once and the game plays; a terminal larger than the picture needs costs no
-        more than one of that size."""
+        drawn and the game plays to its end (what such a size costs, make bench shows)."""
         for columns, rows in ((10000, 10000), (32767, 32767), (32768, 32768), (65535, 65535),
                               (65535, 1), (1, 65535)):
             with self.subTest(size=(columns, rows)):
