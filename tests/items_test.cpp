@@ -105,6 +105,33 @@ TEST(PlaceNewItem, TheTailErasedInThisStepIsFreeAgain) {
   }
 }
 
+// The column is drawn first, among the columns with a free cell, then the row among that
+// column's free cells: the one free cell of a crowded column gets a column's share of the
+// items, not a cell's.
+TEST(PlaceNewItem, DrawsTheColumnFirstThenAFreeRowInIt) {
+  Game = GameState{};
+  Game.Trail.FX1[1] = Game.Trail.FY1[1] = 300;  // the entry erased in this step
+  for (int row = 1; row < 25; ++row) {          // column 150 but its top cell, head at the bottom
+    Game.Trail.FX1[row + 1] = 151;
+    Game.Trail.FY1[row + 1] = static_cast<std::int16_t>(151 + 10 * row);
+  }
+  Game.StepNo = 25;
+  Game.TrailLength = 25;
+  pc::SeedRandom(11);
+  const int draws = 5000;
+  int lone_cell = 0, one_open_cell = 0;
+  for (int i = 0; i < draws; ++i) {
+    PlaceNewItem();
+    ASSERT_FALSE(Game.ItemX == 150 && Game.ItemY > 150) << Game.ItemY;
+    lone_cell += Game.ItemX == 150 && Game.ItemY == 150;
+    one_open_cell += Game.ItemX == 300 && Game.ItemY == 300;
+  }
+  // Expected 200 and 8; equal odds for every free cell would give 8 and 8.
+  EXPECT_GT(lone_cell, 140);
+  EXPECT_LT(lone_cell, 260);
+  EXPECT_LT(one_open_cell, 30);
+}
+
 TEST(PlaceNewItem, WorksOnTrailsPastTheirCapacity) {
   for (std::uint32_t seed = 1; seed <= 20; ++seed) {
     const std::set<Cell> worm = SetUpWorm(400, 9000);
