@@ -13,6 +13,7 @@ target_link_libraries(terminal_pixels_test PRIVATE wormfield_terminal)
 # ctest entry a case so they run side by side.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 wormfield_require_program(WORMFIELD_TMUX tmux tmux)
+wormfield_require_program(WORMFIELD_TIC tic ncurses-bin)  # a terminal description of our own
 foreach(case IN ITEMS menu_and_reports short_game_steered_by_arrows
                       running_off_the_field_ends_the_game ctrl_c_breaks_off_with_255
                       signals_restore_the_terminal_and_end_the_program ctrl_z_suspends_and_resumes

@@ -111,14 +111,16 @@ class ScopedVariable {
   std::optional<std::string> old_;
 };
 
-// ncurses' screen on the terminal, at the terminal's clamped size. ncurses takes its first
-// size from LINES and COLUMNS when told to read them, so they carry that size for the call;
-// a terminal that reports none gets the size its terminfo entry gives.
-SCREEN* NewScreen() {
-  const auto size = TerminalSize();
+// ncurses' screen on the terminal, at the terminal's size (or, when it reports none, the
+// size its description gives), clamped. ncurses takes its first size from LINES and
+// COLUMNS when told to read them, so they carry that size for the call.
+SCREEN* NewScreen(const term::TypeDescription& description) {
+  auto size = TerminalSize();
+  if (!size && description.width > 0 && description.height > 0)
+    size = {std::min(description.width, kMaxColumns), std::min(description.height, kMaxRows)};
   use_tioctl(FALSE);
   use_env(size ? TRUE : FALSE);
-  if (!size) return newterm(nullptr, stdout, stdin);
+  if (!size) return newterm(nullptr, stdout, stdin);  // ncurses' own 80x24
   ScopedVariable columns("COLUMNS", std::to_string(size->first));
   ScopedVariable lines("LINES", std::to_string(size->second));
   return newterm(nullptr, stdout, stdin);
@@ -158,7 +160,8 @@ class TakenTerminal {
 
 bool TakenTerminal::Take(const std::string& type, std::string& why_not) {
   // The type first: one that cannot be used is refused before anything is sent.
-  why_not = term::WhyTypeUnusable(type, STDOUT_FILENO);
+  const term::TypeDescription description = term::DescribeType(type, STDOUT_FILENO);
+  why_not = description.why_unusable;
   if (!why_not.empty()) return false;
 
   // Our handlers go in first, so that ncurses keeps its own out of the way.
@@ -167,19 +170,12 @@ bool TakenTerminal::Take(const std::string& type, std::string& why_not) {
     return false;
   }
   active_ = true;
-  screen_ = NewScreen();
+  screen_ = NewScreen(description);
   if (screen_ == nullptr) {
     const std::string no_descriptor = term::NoDescriptorLeft();
     why_not = no_descriptor.empty()
                   ? "ncurses cannot set up a screen for the terminal type '" + type + "'"
                   : "cannot read the terminal's description: " + no_descriptor;
-    return false;
-  }
-  // A terminal that reports no size has its terminfo entry's, which may be too large too.
-  if ((COLS > kMaxColumns || LINES > kMaxRows) &&
-      resize_term(std::min(LINES, kMaxRows), std::min(COLS, kMaxColumns)) != OK) {
-    why_not = "the screen cannot be made " + std::to_string(std::min(COLS, kMaxColumns)) + "x" +
-              std::to_string(std::min(LINES, kMaxRows));
     return false;
   }
   term::SetRestoreBytes(RestoreBytes());

@@ -6,26 +6,35 @@
 #include <term.h>  // after curses.h; it defines every capability's name as a macro
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace pc::term {
 
-std::string WhyTypeUnusable(const std::string& type, int fd) {
+TypeDescription DescribeType(const std::string& type, int fd) {
+  TypeDescription description;
   int status = 0;
   if (setupterm(type.c_str(), fd, &status) != OK) {
     // terminfo says "not found" too when it could not open the file for want of a descriptor.
-    if (const std::string no_descriptor = NoDescriptorLeft(); !no_descriptor.empty())
-      return "cannot read the terminal's description: " + no_descriptor;
-    if (status == -1) return "the terminal database (terminfo) cannot be found";
-    if (status == 1) return "the terminal type '" + type + "' is a printing terminal";
-    return "the terminal type '" + type + "' is not known";
+    if (const std::string no_descriptor = NoDescriptorLeft(); !no_descriptor.empty()) {
+      description.why_unusable = "cannot read the terminal's description: " + no_descriptor;
+    } else if (status == -1) {
+      description.why_unusable = "the terminal database (terminfo) cannot be found";
+    } else if (status == 1) {
+      description.why_unusable = "the terminal type '" + type + "' is a printing terminal";
+    } else {
+      description.why_unusable = "the terminal type '" + type + "' is not known";
+    }
+    return description;
   }
   const char* cup = tigetstr("cup");
-  const bool addressable = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1))
+    description.why_unusable = "the terminal type '" + type + "' cannot place the cursor";
+  description.width = std::max(tigetnum("cols"), 0);  // -1 or -2: it gives none
+  description.height = std::max(tigetnum("lines"), 0);
   del_curterm(cur_term);
-  if (!addressable) return "the terminal type '" + type + "' cannot place the cursor";
-  return {};
+  return description;
 }
 
 std::string NoDescriptorLeft() {

@@ -1,4 +1,4 @@
-// Whether the terminal's type can be used, found before the terminal is touched, and the
+// What terminfo says of the terminal's type, found before the terminal is touched, and the
 // reasons a terminal cannot be opened, as a user can act on them.
 #pragma once
 
@@ -6,9 +6,14 @@
 
 namespace pc::term {
 
-// Empty when terminfo knows the type and it can place the cursor; the reason otherwise.
-// Reads the terminal's description only: nothing is sent to the terminal at fd.
-std::string WhyTypeUnusable(const std::string& type, int fd);
+// A terminal type as terminfo describes it.
+struct TypeDescription {
+  std::string why_unusable;   // empty when terminfo knows it and it can place the cursor
+  int width = 0, height = 0;  // the size it gives, in cells; 0 where it gives none
+};
+
+// Reads the description of the type for the terminal at fd; nothing is sent to it.
+TypeDescription DescribeType(const std::string& type, int fd);
 
 // Why a file could not be opened when no descriptor is left (the open-files limit
 // reached); empty while descriptors are there.

@@ -14,9 +14,12 @@ import pty
 import random
 import resource
 import select
+import shutil
 import signal
 import struct
+import subprocess
 import sys
+import tempfile
 import termios
 import time
 import tty
@@ -367,6 +370,18 @@ class TerminalFaults(PaneTestCase):
                 self.play_to_the_end(program, (columns, rows))
                 status, stderr = program.end()
                 self.assertEqual((exit_status(status), stderr), (0, ""))
+
+        # A terminal that reports no size has the one its description gives, as absurd.
+        entries = tempfile.mkdtemp(prefix="wormfield-terminfo-")
+        self.addCleanup(shutil.rmtree, entries, True)
+        with open(os.path.join(entries, "huge.src"), "w") as f:
+            f.write("wormfield-huge|a terminal of no size of its own,\n"
+                    "\tuse=xterm-256color, cols#40000, lines#40000,\n")
+        subprocess.run(["tic", "-x", "-o", entries, os.path.join(entries, "huge.src")], check=True)
+        program = PtyProgram(0, 0, env={"TERMINFO": entries}, term="wormfield-huge")
+        self.play_to_the_end(program, "a terminal of no size of its own")
+        status, stderr = program.end()
+        self.assertEqual((exit_status(status), stderr), (0, ""))
 
         program = PtyProgram(80, 24)
         self.assertTrue(program.shows(b"Humbrelt"))
