@@ -8,7 +8,7 @@
 #include "platform/glyphs/fonts.h"
 #include "platform/window/picture.h"
 
-namespace pc {
+namespace pc::window {
 namespace {
 
 constexpr std::uint32_t kBlack = 0xFF000000, kBlue = 0xFF0000AA, kGreen = 0xFF00AA00,
@@ -119,18 +119,180 @@ TEST(WindowPicture, PictureFitsByWholeMultiplesCentredWithBars) {
   }
 }
 
-TEST(WindowPicture, FirstWindowIsTheLargestMultipleThatFitsComfortably) {
+TEST(WindowPicture, FirstWindowIsTheLargestMultipleThatFitsComfortablyElseFullscreen) {
   struct Desk {
     int width, height, scale;
   };
   const Desk cases[] = {
       {1600, 1200, 2}, {1920, 1080, 2}, {1280, 1024, 1}, {1366, 768, 1},
-      {3840, 2160, 4}, {2560, 1440, 2}, {800, 600, 1},   {400, 300, 1},
+      {3840, 2160, 4}, {2560, 1440, 2}, {800, 600, 1},   {712, 534, 1},
+      {711, 600, 0},   {800, 533, 0},   {640, 480, 0},   {400, 300, 0},
   };
   for (const Desk& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     EXPECT_EQ(FirstWindowScale(c.width, c.height), c.scale);
   }
+}
+
+// A picture scaled whole into a canvas of the fit's size.
+std::vector<std::uint32_t> Scaled(const std::vector<std::uint32_t>& source, int width, int height,
+                                  Rect fit) {
+  std::vector<std::uint32_t> out(std::size_t(fit.w) * fit.h, 0);
+  Canvas canvas{out.data(), fit.w, fit.h, fit.w};
+  ScalePicture(source.data(), width, height, canvas, {0, 0, fit.w, fit.h}, {0, 0, fit.w, fit.h});
+  return out;
+}
+
+TEST(WindowPicture, WholeNumberScalesCopyEveryPixelExactly) {
+  Surface surface;
+  surface.SetColour(2);
+  surface.Rectangle(150, 150, 400, 400);
+  surface.SetColour(4);
+  surface.Line(0, 0, 639, 479);
+  std::vector<std::uint32_t> px(kGraphWidth * kGraphHeight);
+  DrawGraphics(surface, px.data());
+  for (int scale : {1, 2, 3}) {
+    SCOPED_TRACE(scale);
+    int w = kGraphWidth * scale, h = kGraphHeight * scale;
+    std::vector<std::uint32_t> out = Scaled(px, kGraphWidth, kGraphHeight, {0, 0, w, h});
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        wrong += out[std::size_t(y) * w + x] != px[(y / scale) * kGraphWidth + x / scale];
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// The brightness of one channel of a pixel, 0 to 1.
+double Ink(std::uint32_t pixel) { return (pixel & 0xFF) / 255.0; }
+
+TEST(WindowPicture, TextRowsComeOutEvenInEveryWindowSize) {
+  // Glyph rows of one pixel, lit and dark in turn: scaled into the 4:3 area (400 rows to
+  // 480, 960, ...), every lit row must give the same amount of light, its share of the
+  // height, where dropping or doubling whole rows gives rows of 2 and 3 pixels in turn.
+  std::vector<std::uint32_t> stripes(kTextPixelHeight);
+  for (int y = 0; y < kTextPixelHeight; ++y) stripes[y] = y % 2 ? kBlack : kWhite;
+  for (int height : {240, 480, 720, 960, 1440, 1920}) {
+    SCOPED_TRACE(height);
+    std::vector<std::uint32_t> out = Scaled(stripes, 1, kTextPixelHeight, {0, 0, 1, height});
+    double want = double(height) / kTextPixelHeight;
+    if (height < kTextPixelHeight) {
+      // Shrunk, a canvas row covers more than one glyph row and shows their mix, never a
+      // lit or a dark row alone.
+      for (int y = 0; y < height; ++y) ASSERT_NEAR(Ink(out[y]), 0.5, 0.11) << "canvas row " << y;
+      continue;
+    }
+    for (int row = 0; row < kTextPixelHeight; row += 2) {
+      // The canvas rows that lit row covers, wholly or in part; its dark neighbours give
+      // them no light.
+      int first = row * height / kTextPixelHeight;
+      int last = ((row + 1) * height - 1) / kTextPixelHeight;
+      double light = 0;
+      for (int y = first; y <= last; ++y) light += Ink(out[y]);
+      ASSERT_NEAR(light, want, 0.02) << "row " << row;
+    }
+    // Where the scale is large enough for it, a row is solid in the middle: sharp, not a
+    // blur across rows.
+    if (height >= 960) {
+      for (int row = 0; row < kTextPixelHeight; ++row)
+        ASSERT_EQ(out[(row * height + height / 2) / kTextPixelHeight], stripes[row]) << row;
+    }
+  }
+}
+
+TEST(WindowPicture, ShrunkPictureKeepsEveryOnePixelLine) {
+  // The field with a worm's head and an item, in windows smaller than 640×480: each pixel
+  // of their outlines must leave a mark on the green.
+  Surface surface;
+  surface.SetColour(2);
+  for (int y = 150; y <= 400; ++y) surface.Line(150, y, 400, y);
+  surface.SetColour(0);
+  surface.Rectangle(251, 251, 259, 259);
+  surface.SetColour(4);
+  surface.Rectangle(272, 272, 278, 278);
+  std::vector<std::uint32_t> px(kGraphWidth * kGraphHeight);
+  DrawGraphics(surface, px.data());
+  for (int width : {480, 320, 213, 160}) {
+    SCOPED_TRACE(width);
+    Rect fit = FitPicture(width, width * 3 / 4);
+    std::vector<std::uint32_t> out = Scaled(px, kGraphWidth, kGraphHeight, fit);
+    int lost = 0, outline = 0;
+    for (int y = 251; y <= 278; ++y)
+      for (int x = 251; x <= 278; ++x) {
+        if (px[y * kGraphWidth + x] == kGreen) continue;
+        ++outline;
+        lost +=
+            out[std::size_t(y * fit.h / kGraphHeight) * fit.w + x * fit.w / kGraphWidth] == kGreen;
+      }
+    EXPECT_EQ(outline, 32 + 24);
+    EXPECT_EQ(lost, 0);
+  }
+}
+
+TEST(WindowPicture, RedrawingWhatChangedGivesTheWholePictureRedrawn) {
+  // Two text screens a cursor blink and a menu line apart, and two graphics pictures a
+  // worm's step apart: scaling only the changed rectangles over the old picture must give
+  // what scaling the new picture whole gives, at whole and broken scales alike.
+  TextScreen text;
+  text.MoveCursor(20, 8);
+  text.Write("1. Koordinatak");
+  std::vector<std::uint32_t> text_before(kTextPixelWidth * kTextPixelHeight);
+  std::vector<std::uint32_t> text_after = text_before;
+  DrawText(text, true, text_before.data());
+  text.MoveCursor(20, 11);
+  text.Write("Esc. Kilep.");
+  DrawText(text, true, text_after.data());
+
+  Surface surface;
+  surface.SetColour(2);
+  for (int y = 150; y <= 400; ++y) surface.Line(150, y, 400, y);
+  surface.SetColour(0);
+  surface.Rectangle(251, 251, 259, 259);
+  std::vector<std::uint32_t> graphics_before(kGraphWidth * kGraphHeight);
+  std::vector<std::uint32_t> graphics_after = graphics_before;
+  DrawGraphics(surface, graphics_before.data());
+  surface.SetColour(2);  // the head moves a cell to the right
+  surface.Rectangle(251, 251, 259, 259);
+  surface.SetColour(0);
+  surface.Rectangle(261, 251, 269, 259);
+  surface.SetColour(15);
+  surface.Line(10, 470, 12, 470);
+  DrawGraphics(surface, graphics_after.data());
+
+  struct Pictures {
+    const std::vector<std::uint32_t>&before, &after;
+    int width, height;
+  };
+  const Pictures pictures[] = {
+      {text_before, text_after, kTextPixelWidth, kTextPixelHeight},
+      {graphics_before, graphics_after, kGraphWidth, kGraphHeight},
+  };
+  for (const Pictures& p : pictures) {
+    std::vector<Rect> changed = ChangedRects(p.before.data(), p.after.data(), p.width, p.height);
+    ASSERT_EQ(changed.size(), 2u);
+    for (Rect fit : {Rect{0, 0, 640, 480}, Rect{7, 3, 1280, 960}, Rect{0, 0, 320, 240},
+                     Rect{5, 0, 1000, 750}}) {
+      SCOPED_TRACE(std::to_string(p.height) + " rows into " + std::to_string(fit.w));
+      int width = fit.x + fit.w + 3, height = fit.y + fit.h + 2;
+      std::vector<std::uint32_t> whole(std::size_t(width) * height, 0);
+      std::vector<std::uint32_t> parts = whole;
+      Canvas whole_canvas{whole.data(), width, height, width};
+      Canvas parts_canvas{parts.data(), width, height, width};
+      ScalePicture(p.after.data(), p.width, p.height, whole_canvas, fit, fit);
+      ScalePicture(p.before.data(), p.width, p.height, parts_canvas, fit, fit);
+      for (Rect r : changed)
+        ScalePicture(p.after.data(), p.width, p.height, parts_canvas, fit,
+                     ScaledRect(r, p.width, p.height, fit));
+      EXPECT_TRUE(whole == parts);
+    }
+  }
+  // Unchanged pictures need nothing redrawn; a change is found to its exact pixels.
+  EXPECT_TRUE(ChangedRects(text_after.data(), text_after.data(), kTextPixelWidth, kTextPixelHeight)
+                  .empty());
+  std::vector<Rect> step =
+      ChangedRects(graphics_before.data(), graphics_after.data(), kGraphWidth, kGraphHeight);
+  EXPECT_EQ(step[0], (Rect{251, 251, 19, 9}));
+  EXPECT_EQ(step[1], (Rect{10, 470, 3, 1}));
 }
 
 TEST(WindowPicture, CursorChangesExactlyWhenTheHostIsToldToWake) {
@@ -147,4 +309,4 @@ TEST(WindowPicture, CursorChangesExactlyWhenTheHostIsToldToWake) {
 }
 
 }  // namespace
-}  // namespace pc
+}  // namespace pc::window

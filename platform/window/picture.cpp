@@ -1,13 +1,14 @@
-// Drawing the window's picture from the virtual PC's screens, and fitting it to the window.
+// Drawing the window's picture from the virtual PC's screens, and scaling it into the window.
 #include "platform/window/picture.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/glyphs/fonts.h"
 #include "platform/palette.h"
 
-namespace pc {
+namespace pc::window {
 namespace {
 
 constexpr int kCellWidth = 8;
@@ -77,12 +78,129 @@ Rect FitPicture(int width, int height) {
 
 int FirstWindowScale(int usable_width, int usable_height) {
   // Keep a tenth of the desktop free for its panels and the window's frame.
-  int scale = std::min(usable_width * 9 / 10 / kGraphWidth, usable_height * 9 / 10 / kGraphHeight);
-  return std::max(scale, 1);
+  return std::min(usable_width * 9 / 10 / kGraphWidth, usable_height * 9 / 10 / kGraphHeight);
+}
+
+namespace {
+
+// For each canvas pixel along one axis, the source pixels under it and their shares out of
+// 256: the canvas pixel d covers source [d * source / dest, (d + 1) * source / dest).
+struct Axis {
+  std::vector<int> first;  // the first source pixel under canvas pixel d
+  std::vector<int> start;  // where its shares begin in `share`; start[d + 1] ends them
+  std::vector<std::uint16_t> share;
+};
+
+Axis MakeAxis(int source, int dest, int from, int to) {
+  Axis axis;
+  axis.start.push_back(0);
+  for (int d = from; d < to; ++d) {
+    // In units of 1/dest of a source pixel.
+    std::int64_t lo = std::int64_t{d} * source, hi = lo + source;
+    int j = static_cast<int>(lo / dest);
+    axis.first.push_back(j);
+    // Shares rounded from running totals, so that they add up to exactly 256.
+    int given = 0;
+    for (std::int64_t edge = std::int64_t{j} * dest; edge < hi; edge += dest) {
+      std::int64_t covered = std::min(hi, edge + dest) - lo;
+      int total = static_cast<int>((covered * 256 + source / 2) / source);
+      axis.share.push_back(static_cast<std::uint16_t>(total - given));
+      given = total;
+    }
+    axis.start.push_back(static_cast<int>(axis.share.size()));
+  }
+  return axis;
+}
+
+}  // namespace
+
+void ScalePicture(const std::uint32_t* source, int source_w, int source_h, const Canvas& canvas,
+                  Rect fit, Rect part) {
+  int x0 = std::max({part.x, fit.x, 0}), y0 = std::max({part.y, fit.y, 0});
+  int x1 = std::min({part.x + part.w, fit.x + fit.w, canvas.width});
+  int y1 = std::min({part.y + part.h, fit.y + fit.h, canvas.height});
+  if (x0 >= x1 || y0 >= y1 || source_w <= 0 || source_h <= 0) return;
+  Axis across = MakeAxis(source_w, fit.w, x0 - fit.x, x1 - fit.x);
+  Axis down = MakeAxis(source_h, fit.h, y0 - fit.y, y1 - fit.y);
+  for (int y = y0; y < y1; ++y) {
+    int row = y - y0;
+    int rows = down.start[row + 1] - down.start[row];
+    const std::uint16_t* row_share = &down.share[down.start[row]];
+    const std::uint32_t* top = source + std::size_t(down.first[row]) * source_w;
+    std::uint32_t* out = canvas.pixels + std::size_t(y) * canvas.pitch;
+    for (int x = x0; x < x1; ++x) {
+      int column = x - x0;
+      int columns = across.start[column + 1] - across.start[column];
+      const std::uint32_t* from = top + across.first[column];
+      if (rows == 1 && columns == 1) {  // inside one source pixel
+        out[x] = *from;
+        continue;
+      }
+      const std::uint16_t* column_share = &across.share[across.start[column]];
+      std::uint32_t r = 0, g = 0, b = 0;
+      for (int i = 0; i < rows; ++i) {
+        const std::uint32_t* line = from + std::size_t(i) * source_w;
+        for (int k = 0; k < columns; ++k) {
+          std::uint32_t weight = std::uint32_t{row_share[i]} * column_share[k];
+          r += weight * ((line[k] >> 16) & 0xFF);
+          g += weight * ((line[k] >> 8) & 0xFF);
+          b += weight * (line[k] & 0xFF);
+        }
+      }
+      out[x] =
+          0xFF000000u | ((r + 32768) >> 16) << 16 | ((g + 32768) >> 16) << 8 | ((b + 32768) >> 16);
+    }
+  }
+}
+
+Rect ScaledRect(Rect changed, int source_w, int source_h, Rect fit) {
+  if (changed.Empty() || source_w <= 0 || source_h <= 0) return {};
+  auto low = [](int s, int dest, int source) {
+    return static_cast<int>(std::int64_t{s} * dest / source);
+  };
+  auto high = [](int s, int dest, int source) {
+    return static_cast<int>((std::int64_t{s} * dest + source - 1) / source);
+  };
+  Rect r;
+  r.x = fit.x + low(changed.x, fit.w, source_w);
+  r.y = fit.y + low(changed.y, fit.h, source_h);
+  r.w = fit.x + high(changed.x + changed.w, fit.w, source_w) - r.x;
+  r.h = fit.y + high(changed.y + changed.h, fit.h, source_h) - r.y;
+  return r;
+}
+
+std::vector<Rect> ChangedRects(const std::uint32_t* before, const std::uint32_t* after, int width,
+                               int height) {
+  std::vector<Rect> rects;
+  bool open = false;
+  int left = 0, right = 0;
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* a = before + std::size_t(y) * width;
+    const std::uint32_t* b = after + std::size_t(y) * width;
+    if (std::memcmp(a, b, std::size_t(width) * sizeof *a) == 0) {
+      open = false;
+      continue;
+    }
+    int first = 0, last = width - 1;
+    while (a[first] == b[first]) ++first;
+    while (a[last] == b[last]) --last;
+    if (open) {
+      Rect& r = rects.back();
+      left = std::min(left, first);
+      right = std::max(right, last);
+      r = {left, r.y, right - left + 1, y - r.y + 1};
+    } else {
+      rects.push_back({first, y, last - first + 1, 1});
+      left = first;
+      right = last;
+      open = true;
+    }
+  }
+  return rects;
 }
 
 bool CursorOn(Millis t) { return (t / kCursorBlinkMillis) % 2 == 0; }
 
 Millis NextCursorChange(Millis t) { return (t / kCursorBlinkMillis + 1) * kCursorBlinkMillis; }
 
-}  // namespace pc
+}  // namespace pc::window

@@ -1,14 +1,15 @@
 // The picture the window shows, drawn on the CPU: the graphics surface or the text screen
-// as 0xAARRGGBB pixels in the VGA palette, and where it goes in the window.
+// as 0xAARRGGBB pixels in the VGA palette, and how it is scaled into the window.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/surface.h"
 #include "platform/text_screen.h"
 
-namespace pc {
+namespace pc::window {
 
 inline constexpr int kTextPixelWidth = kTextColumns * 8;  // 640: cells of the 8×16 font
 inline constexpr int kTextPixelHeight = kTextRows * 16;   // 400
@@ -25,6 +26,13 @@ void DrawCell(const TextScreen& text, int column, int row, bool cursor_on, std::
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
   bool operator==(const Rect&) const = default;
+  bool Empty() const { return w <= 0 || h <= 0; }
+};
+
+// Pixels to draw into: width × height 0xAARRGGBB pixels, `pitch` pixels from a row to the next.
+struct Canvas {
+  std::uint32_t* pixels = nullptr;
+  int width = 0, height = 0, pitch = 0;
 };
 
 // Where the 4:3 picture goes in an output of width × height pixels: the largest whole
@@ -32,10 +40,26 @@ struct Rect {
 // 4:3 area that fits. Both modes fill the same area.
 Rect FitPicture(int width, int height);
 // The whole multiple of 640×480 for the first window on a desktop with this usable area:
-// the largest that leaves a margin for the desktop's panels and frames, at least 1.
+// the largest that leaves a margin for the desktop's panels and the window's frame; 0 when
+// not even 640×480 does, and the picture should start on the whole screen.
 int FirstWindowScale(int usable_width, int usable_height);
+
+// Scales a source picture of source_w × source_h pixels into the area `fit` of the canvas,
+// drawing only the canvas pixels in `part`. Each canvas pixel takes the source colours
+// under it, weighted by how much of it each covers: a whole-number scale copies pixels
+// exactly, another scale blends only where two source pixels meet, so every source row
+// keeps the same height, and a shrunk picture still shows lines one pixel wide.
+void ScalePicture(const std::uint32_t* source, int source_w, int source_h, const Canvas& canvas,
+                  Rect fit, Rect part);
+// The canvas pixels of `fit` that show the source pixels in `changed`, blends included.
+Rect ScaledRect(Rect changed, int source_w, int source_h, Rect fit);
+// The rectangles of pixels that differ between two pictures of width × height: one for each
+// run of rows that differ, as wide as their differences.
+std::vector<Rect> ChangedRects(const std::uint32_t* before, const std::uint32_t* after, int width,
+                               int height);
+
 // Whether the text cursor shows at program time t, and when that next changes.
 bool CursorOn(Millis t);
 Millis NextCursorChange(Millis t);
 
-}  // namespace pc
+}  // namespace pc::window

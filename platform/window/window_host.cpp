@@ -1,29 +1,39 @@
 // The window host: the virtual PC in one SDL2 window that behaves like a VGA monitor. The
-// window keeps its size through mode changes; the picture is scaled by whole numbers with
-// sharp pixels and black bars, and the program sleeps in SDL's event wait.
+// picture is scaled on the CPU into the window's pixels and only what changed is sent; the
+// program sleeps in SDL's event wait. The window keeps its size through mode changes.
 #include "platform/window/window_host.h"
 
 #include <SDL.h>
+#include <glob.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/window/keys.h"
 #include "platform/window/picture.h"
-#include "platform/window/x11_errors.h"
+#include "platform/window/x11.h"
 
 namespace pc {
+namespace window {
 namespace {
+
+// The smallest window the window managers are asked to allow: the picture at its own size.
+constexpr int kMinimumWidth = kGraphWidth, kMinimumHeight = kGraphHeight;
+// How long a fullscreen toggle may wait for the window to change before another is taken.
+constexpr Millis kTogglePendingMillis = 1000;
 
 // True when the renderer is OpenGL rasterised in software (llvmpipe, softpipe, swrast).
 bool RendersOnCpu(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
-    return false;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if (std::strcmp(info.name, "software") == 0) return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
   using GetString = const unsigned char* (*)(unsigned int);
   auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
   if (get_string == nullptr) return false;
@@ -36,23 +46,51 @@ bool RendersOnCpu(SDL_Renderer* renderer) {
   return false;
 }
 
+// True when the machine has a graphics card to render with (a DRM render node).
+bool HaveRenderNode() {
+  glob_t found{};
+  bool any = glob("/dev/dri/renderD*", 0, nullptr, &found) == 0 && found.gl_pathc > 0;
+  globfree(&found);
+  return any;
+}
+
+const char* Environment(const char* name) {
+  const char* value = SDL_getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
 // Lets SDL try only the desktops the environment names, in SDL's own order; left to itself
 // it would fall back to drivers that draw into memory and show nothing. SDL_VIDEODRIVER,
 // when set, decides instead.
 bool ChooseVideoDriver(std::string& why_not) {
   if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) return true;
-  auto set = [](const char* name) {
-    const char* value = SDL_getenv(name);
-    return value != nullptr && *value != '\0';
-  };
-  bool x11 = set("DISPLAY");
-  bool wayland = set("WAYLAND_DISPLAY");
+  bool x11 = Environment("DISPLAY") != nullptr;
+  bool wayland = Environment("WAYLAND_DISPLAY") != nullptr;
   if (!x11 && !wayland) {
     why_not = "no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return false;
   }
   SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
   return true;
+}
+
+// Why SDL's video could not start, in the words of the displays that were tried.
+std::string WhyNoVideo() {
+  if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) return SDL_GetError();
+  const char* x = Environment("DISPLAY");
+  const char* wayland = Environment("WAYLAND_DISPLAY");
+  std::string why;
+  if (x != nullptr) why = std::string("cannot open the X display ") + x;
+  if (wayland != nullptr)
+    why += (why.empty() ? "cannot open the Wayland display " : " nor the Wayland display ") +
+           std::string(wayland);
+  return why;
+}
+
+// SDL's video drivers that show nothing to a person: they draw into memory, and read no
+// keyboard either.
+bool ShowsNoWindow(std::string_view driver) {
+  return driver == "dummy" || driver == "offscreen" || driver == "evdev";
 }
 
 // ---------------------------------------------------------------------------------------
@@ -64,37 +102,70 @@ class WindowHost final : public Host {
   WindowHost() : start_(std::chrono::steady_clock::now()) {}
   ~WindowHost() override { Close(); }
 
-  // Opens SDL's video, the window and its renderer; false with the reason when it cannot.
+  // Opens SDL's video, the window and the way to its pixels; false with the reason when it
+  // cannot.
   bool Open(std::string& why_not);
 
   void Show(const Screen& screen) override;
   void Wait(Keyboard& keyboard, std::optional<Millis> deadline) override;
   Millis Now() override;
-  void Finish(const ProgramExit&) override { Close(); }
+  void Finish(const ProgramExit&) override;
 
  private:
-  bool MakeTextures();
+  // Makes the renderer that draws with a graphics card; false where there is none, and the
+  // window's own pixels are drawn into instead (no GL driver loaded).
+  bool OpenRenderer();
+  // The window as X has it, once SDL's window is final.
+  void WatchTheWindow();
+  // The pixels to draw into for an output of the window's current size.
+  Canvas TakeCanvas();
+  // Brings the window up to date: scales the parts of the picture in `changed` (all of it
+  // when the window's size changed) and sends them; with resend, sends the whole window.
+  void Refresh(const std::vector<Rect>& changed, bool resend = false);
+  void Send(const std::vector<SDL_Rect>& rects, const Canvas& canvas);
   void Handle(const SDL_Event& event, Keyboard& keyboard);
   // Carries out what the key translation made of the events.
   void Apply(const std::vector<KeyAction>& actions, Keyboard& keyboard);
-  // Uploads the pixels of the current mode and shows them in the window.
-  void Present();
+  void ToggleFullscreen();
+  // Without a window manager: the window made to cover the whole screen, or put back.
+  void CoverScreen(bool cover);
   void Close();
 
   std::chrono::steady_clock::time_point start_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* graphics_texture_ = nullptr;
-  SDL_Texture* text_texture_ = nullptr;
   bool sdl_up_ = false;
+  std::optional<XWindow> x_;  // the window's X side, under X11
+  bool gone_ = false;         // another program destroyed the window
+
+  // With a graphics card: a renderer, its texture of the window's size and our pixels of it.
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  // Our pixels of the output, where they cannot be drawn straight into the window's: for the
+  // renderer's texture, or a window of another pixel format than 0xRRGGBB.
+  std::vector<std::uint32_t> own_pixels_;
+  bool convert_ = false;
+  SDL_Point texture_size_{0, 0};
+
+  // The output as last drawn: its size and where the picture sits in it.
+  SDL_Point drawn_size_{0, 0};
+  Rect fit_;
+  bool canvas_stale_ = true;  // the output's pixels must all be drawn again
+  // The size X last reported for the window, which SDL's idea of it may lag behind.
+  std::optional<SDL_Point> x_size_;
+
+  bool toggle_pending_ = false;
+  Millis toggle_time_ = 0;
+  bool covering_ = false;  // made to cover the screen without a window manager
+  SDL_Rect uncovered_{};   // where the window was before
 
   Mode mode_ = Mode::kText;
   TextScreen text_;  // the text screen last shown, for redrawing its cursor
   bool cursor_on_ = true;
-  std::vector<std::uint32_t> graphics_pixels_ =
-      std::vector<std::uint32_t>(kGraphWidth * kGraphHeight);
-  std::vector<std::uint32_t> text_pixels_ =
+  // The picture of the current mode as it is in the window, and the next one being drawn.
+  std::vector<std::uint32_t> picture_ =
       std::vector<std::uint32_t>(kTextPixelWidth * kTextPixelHeight);
+  std::vector<std::uint32_t> next_;
+  int picture_width_ = kTextPixelWidth, picture_height_ = kTextPixelHeight;
   KeyTranslator keys_;
 };
 
@@ -104,77 +175,93 @@ bool WindowHost::Open(std::string& why_not) {
   // program as closing the window does.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (!ChooseVideoDriver(why_not)) return false;
-  IgnoreStaleWakeups();
+  WatchXErrors();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    why_not = SDL_GetError();
-    if (const char* x = SDL_getenv("DISPLAY")) why_not += std::string(" (DISPLAY=") + x + ")";
+    why_not = WhyNoVideo();
     return false;
   }
   sdl_up_ = true;
+  if (const char* driver = SDL_GetCurrentVideoDriver();
+      driver != nullptr && ShowsNoWindow(driver)) {
+    why_not = std::string("SDL's video driver '") + driver + "' shows no window";
+    return false;
+  }
   SDL_Rect usable{0, 0, kGraphWidth, kGraphHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
   int scale = FirstWindowScale(usable.w, usable.h);
   window_ = SDL_CreateWindow("wormfield", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kGraphWidth * scale, kGraphHeight * scale,
+                             kGraphWidth * std::max(scale, 1), kGraphHeight * std::max(scale, 1),
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) {
     why_not = SDL_GetError();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, kGraphWidth / 4, kGraphHeight / 4);
-  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
-    EndOnLostDisplay();
-  // No vsync: presenting must not hold the program up. OpenGL done on the CPU (as under a
-  // virtual X server) costs far more than SDL's own drawing straight into the window,
-  // unless SDL_RENDER_DRIVER asks for it.
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ != nullptr && SDL_getenv("SDL_RENDER_DRIVER") == nullptr &&
-      RendersOnCpu(renderer_)) {
-    SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
-  }
-  if (renderer_ == nullptr) {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  }
-  if (renderer_ == nullptr || !MakeTextures()) {
+  x_ = XWindowOf(window_);
+  if (x_) EndOnLostDisplay();
+  if (!OpenRenderer() && SDL_GetWindowSurface(window_) == nullptr) {
     why_not = SDL_GetError();
     return false;
   }
+  WatchTheWindow();
+  SDL_EventState(SDL_SYSWMEVENT, x_ ? SDL_ENABLE : SDL_DISABLE);
   SDL_StartTextInput();
-  // The window appears once its renderer is settled (an OpenGL renderer may have had SDL
-  // make the window anew). The PC starts in text mode: blank, the cursor at the top left.
+  // A desktop too small for the window with its frame gets the picture on the whole screen.
+  if (scale == 0) {
+    if (x_ && !WindowManagerDoesFullscreen(*x_)) {
+      CoverScreen(true);
+    } else {
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+  }
+  // The PC starts in text mode: blank, the cursor at the top left.
   SDL_ShowWindow(window_);
-  DrawText(text_, cursor_on_, text_pixels_.data());
-  Present();
+  DrawText(text_, cursor_on_, picture_.data());
+  Refresh({});
   return true;
 }
 
-bool WindowHost::MakeTextures() {
-  if (graphics_texture_ != nullptr) SDL_DestroyTexture(graphics_texture_);
-  if (text_texture_ != nullptr) SDL_DestroyTexture(text_texture_);
-  graphics_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_STREAMING, kGraphWidth, kGraphHeight);
-  text_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, kTextPixelWidth, kTextPixelHeight);
-  if (graphics_texture_ == nullptr || text_texture_ == nullptr) return false;
-  SDL_SetTextureScaleMode(graphics_texture_, SDL_ScaleModeNearest);
-  SDL_SetTextureScaleMode(text_texture_, SDL_ScaleModeNearest);
-  return true;
+bool WindowHost::OpenRenderer() {
+  // A renderer on the CPU (OpenGL in software, as under a virtual X server) costs far more
+  // memory and time than drawing into the window's own pixels, and loading a GL driver
+  // alone takes tens of megabytes: it is used only where a graphics card renders, or when
+  // SDL_RENDER_DRIVER asks for a renderer by name.
+  bool asked = SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
+  bool card = x_ ? ServerHasDirectRendering(*x_) : HaveRenderNode();
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (!asked && !card) return false;
+  renderer_ = SDL_CreateRenderer(window_, -1, asked ? 0 : SDL_RENDERER_ACCELERATED);
+  if (renderer_ != nullptr && !asked && RendersOnCpu(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  // An OpenGL renderer may have had SDL make the window anew.
+  x_ = XWindowOf(window_);
+  return renderer_ != nullptr;
+}
+
+void WindowHost::WatchTheWindow() {
+  if (!x_) return;
+  WatchWindow(x_->id);
+  SetMinimumSize(*x_, kMinimumWidth, kMinimumHeight);
+  x_size_ = WindowSize(*x_);
 }
 
 void WindowHost::Close() {
-  if (text_texture_ != nullptr) SDL_DestroyTexture(text_texture_);
-  if (graphics_texture_ != nullptr) SDL_DestroyTexture(graphics_texture_);
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  WatchWindow(0);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (sdl_up_) SDL_Quit();
-  text_texture_ = graphics_texture_ = nullptr;
+  texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
   sdl_up_ = false;
+}
+
+void WindowHost::Finish(const ProgramExit&) {
+  if (gone_) std::fprintf(stderr, "wormfield: the window was destroyed by another program\n");
+  Close();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -182,33 +269,111 @@ void WindowHost::Close() {
 // ---------------------------------------------------------------------------------------
 
 void WindowHost::Show(const Screen& screen) {
-  mode_ = screen.mode;
-  if (mode_ == Mode::kGraphics) {
-    DrawGraphics(screen.graphics, graphics_pixels_.data());
-  } else {
+  int width = kGraphWidth, height = kGraphHeight;
+  if (screen.mode == Mode::kText) {
     text_ = screen.text;
     cursor_on_ = CursorOn(Now());
-    DrawText(text_, cursor_on_, text_pixels_.data());
+    width = kTextPixelWidth;
+    height = kTextPixelHeight;
   }
-  Present();
+  next_.resize(std::size_t(width) * height);
+  if (screen.mode == Mode::kGraphics) {
+    DrawGraphics(screen.graphics, next_.data());
+  } else {
+    DrawText(text_, cursor_on_, next_.data());
+  }
+  std::vector<Rect> changed;
+  if (screen.mode != mode_) {
+    canvas_stale_ = true;  // the other mode's picture, or nothing yet
+  } else {
+    changed = ChangedRects(picture_.data(), next_.data(), width, height);
+  }
+  mode_ = screen.mode;
+  picture_.swap(next_);
+  picture_width_ = width;
+  picture_height_ = height;
+  Refresh(changed);
 }
 
-void WindowHost::Present() {
-  bool graphics = mode_ == Mode::kGraphics;
-  SDL_Texture* texture = graphics ? graphics_texture_ : text_texture_;
-  const std::uint32_t* pixels = graphics ? graphics_pixels_.data() : text_pixels_.data();
-  int width = graphics ? kGraphWidth : kTextPixelWidth;
-  SDL_UpdateTexture(texture, nullptr, pixels, width * 4);
+Canvas WindowHost::TakeCanvas() {
+  if (renderer_ == nullptr) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return {};
+    Uint32 format = surface->format->format;
+    convert_ = format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888;
+    if (!convert_)
+      return {static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
+              surface->pitch / 4};
+    std::size_t size = std::size_t(surface->w) * surface->h;
+    if (own_pixels_.size() != size || surface->w != texture_size_.x) {
+      own_pixels_.assign(size, 0);
+      texture_size_ = {surface->w, surface->h};
+      canvas_stale_ = true;
+    }
+    return {own_pixels_.data(), surface->w, surface->h, surface->w};
+  }
+  SDL_Point size{0, 0};
+  SDL_GetRendererOutputSize(renderer_, &size.x, &size.y);
+  if (texture_ == nullptr || size.x != texture_size_.x || size.y != texture_size_.y) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 std::max(size.x, 1), std::max(size.y, 1));
+    if (texture_ == nullptr) return {};
+    texture_size_ = size;
+    own_pixels_.assign(std::size_t(std::max(size.x, 1)) * std::max(size.y, 1), 0);
+    canvas_stale_ = true;
+  }
+  return {own_pixels_.data(), size.x, size.y, size.x};
+}
 
-  int out_width = 0, out_height = 0;
-  SDL_GetRendererOutputSize(renderer_, &out_width, &out_height);
-  Rect fit = FitPicture(out_width, out_height);
-  SDL_Rect dest{fit.x, fit.y, fit.w, fit.h};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  // The 400 lines of text mode fill the same 4:3 area as the 480 of graphics, as a
-  // VGA monitor stretches them.
-  SDL_RenderCopy(renderer_, texture, nullptr, &dest);
+void WindowHost::Refresh(const std::vector<Rect>& changed, bool resend) {
+  if (window_ == nullptr || gone_) return;
+  Canvas canvas = TakeCanvas();
+  if (canvas.pixels == nullptr) return;
+  // The picture fits the part of the output the window really shows: SDL may still hold a
+  // size the window was asked for and did not get.
+  SDL_Point shown{canvas.width, canvas.height};
+  if (x_size_) shown = {std::min(shown.x, x_size_->x), std::min(shown.y, x_size_->y)};
+  std::vector<SDL_Rect> rects;
+  if (canvas_stale_ || shown.x != drawn_size_.x || shown.y != drawn_size_.y) {
+    for (int y = 0; y < canvas.height; ++y)
+      std::fill_n(canvas.pixels + std::size_t(y) * canvas.pitch, canvas.width, 0xFF000000u);
+    fit_ = FitPicture(shown.x, shown.y);
+    ScalePicture(picture_.data(), picture_width_, picture_height_, canvas, fit_, fit_);
+    drawn_size_ = shown;
+    canvas_stale_ = false;
+    resend = true;
+  } else {
+    for (const Rect& part : changed) {
+      Rect r = ScaledRect(part, picture_width_, picture_height_, fit_);
+      ScalePicture(picture_.data(), picture_width_, picture_height_, canvas, fit_, r);
+      if (!r.Empty()) rects.push_back({r.x, r.y, r.w, r.h});
+    }
+  }
+  if (resend) rects = {{0, 0, canvas.width, canvas.height}};
+  if (!rects.empty()) Send(rects, canvas);
+  if (WatchedWindowGone()) gone_ = true;
+}
+
+void WindowHost::Send(const std::vector<SDL_Rect>& rects, const Canvas& canvas) {
+  if (renderer_ == nullptr) {
+    if (convert_) {
+      SDL_Surface* surface = SDL_GetWindowSurface(window_);
+      for (const SDL_Rect& r : rects)
+        SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888,
+                          canvas.pixels + std::size_t(r.y) * canvas.pitch + r.x, canvas.pitch * 4,
+                          surface->format->format,
+                          static_cast<std::uint8_t*>(surface->pixels) + r.y * surface->pitch +
+                              r.x * surface->format->BytesPerPixel,
+                          surface->pitch);
+    }
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    return;
+  }
+  for (const SDL_Rect& r : rects)
+    SDL_UpdateTexture(texture_, &r, canvas.pixels + std::size_t(r.y) * canvas.pitch + r.x,
+                      canvas.pitch * 4);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
 }
 
@@ -217,6 +382,7 @@ void WindowHost::Present() {
 // ---------------------------------------------------------------------------------------
 
 void WindowHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
+  if (gone_) throw ProgramExit{1};
   Millis now = Now();
   Millis wake = deadline ? *deadline : -1;
   if (mode_ == Mode::kText) {
@@ -237,10 +403,14 @@ void WindowHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
     Apply(keys_.Flush(), keyboard);
   }
   if (mode_ == Mode::kText && CursorOn(Now()) != cursor_on_) {
+    // Only the cursor's two lines change.
     cursor_on_ = !cursor_on_;
-    DrawCell(text_, text_.CursorColumn(), text_.CursorRow(), cursor_on_, text_pixels_.data());
-    Present();
+    int column = text_.CursorColumn(), row = text_.CursorRow();
+    DrawCell(text_, column, row, cursor_on_, picture_.data());
+    Refresh({{(column - 1) * 8, (row - 1) * 16 + 13, 8, 2}});
   }
+  if (WatchedWindowGone()) gone_ = true;
+  if (gone_) throw ProgramExit{1};
 }
 
 void WindowHost::Handle(const SDL_Event& event, Keyboard& keyboard) {
@@ -248,25 +418,40 @@ void WindowHost::Handle(const SDL_Event& event, Keyboard& keyboard) {
     case SDL_QUIT:
       // The window closed, or SIGINT/SIGTERM: the program ends at once.
       throw ProgramExit{255};
+    case SDL_SYSWMEVENT:
+      if (x_ && event.syswm.msg != nullptr) {
+        XNotice notice = ReadXEvent(*event.syswm.msg, *x_);
+        if (notice.kind == XNotice::Kind::kDestroyed) {
+          gone_ = true;
+        } else if (notice.kind == XNotice::Kind::kResized) {
+          if (x_size_ && (x_size_->x != notice.width || x_size_->y != notice.height))
+            toggle_pending_ = false;
+          x_size_ = SDL_Point{notice.width, notice.height};
+        }
+      }
+      return;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          toggle_pending_ = false;
+          Refresh({});
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-          Present();
+          Refresh({}, /*resend=*/true);
           break;
         default:
           break;
       }
       return;
     case SDL_RENDER_TARGETS_RESET:
-      Present();
-      return;
     case SDL_RENDER_DEVICE_RESET:
-      if (MakeTextures()) Present();
+      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+      texture_ = nullptr;
+      canvas_stale_ = true;
+      Refresh({});
       return;
     default:
       break;
@@ -283,14 +468,42 @@ void WindowHost::Apply(const std::vector<KeyAction>& actions, Keyboard& keyboard
       case KeyAction::Kind::kBreak:
         keyboard.Break();
         break;
-      case KeyAction::Kind::kToggleFullscreen: {
-        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        Present();
+      case KeyAction::Kind::kToggleFullscreen:
+        ToggleFullscreen();
         break;
-      }
     }
   }
+}
+
+void WindowHost::ToggleFullscreen() {
+  // A toggle while the last one has not changed the window yet is one press too many: a
+  // burst of them would have the window change size for as long as they last.
+  if (toggle_pending_ && Now() - toggle_time_ < kTogglePendingMillis) return;
+  toggle_pending_ = true;
+  toggle_time_ = Now();
+  if (x_ && !WindowManagerDoesFullscreen(*x_)) {
+    CoverScreen(!covering_);
+    return;
+  }
+  bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  Refresh({});
+}
+
+void WindowHost::CoverScreen(bool cover) {
+  // With no window manager the program places its own window, and nothing else gives it
+  // the keyboard again if it is lost on the way.
+  int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+  SDL_Rect target = uncovered_;
+  if (cover) {
+    SDL_GetWindowPosition(window_, &uncovered_.x, &uncovered_.y);
+    SDL_GetWindowSize(window_, &uncovered_.w, &uncovered_.h);
+    if (SDL_GetDisplayBounds(display, &target) != 0) return;
+  }
+  covering_ = cover;
+  SDL_SetWindowPosition(window_, target.x, target.y);
+  SDL_SetWindowSize(window_, target.w, target.h);
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0) SDL_SetWindowInputFocus(window_);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -303,9 +516,10 @@ Millis WindowHost::Now() {
 }
 
 }  // namespace
+}  // namespace window
 
 std::unique_ptr<Host> OpenWindowHost(std::string& why_not) {
-  auto host = std::make_unique<WindowHost>();
+  auto host = std::make_unique<window::WindowHost>();
   if (!host->Open(why_not)) return nullptr;
   return host;
 }
