@@ -146,7 +146,8 @@ class WindowHost final : public Host {
   bool convert_ = false;
   SDL_Point texture_size_{0, 0};
 
-  // The output as last drawn: its size and where the picture sits in it.
+  // The output as last drawn: its pixels, the size shown and where the picture sits in it.
+  Canvas drawn_canvas_;
   SDL_Point drawn_size_{0, 0};
   Rect fit_;
   bool canvas_stale_ = true;  // the output's pixels must all be drawn again
@@ -335,6 +336,11 @@ void WindowHost::Refresh(const std::vector<Rect>& changed, bool resend) {
   SDL_Point shown{canvas.width, canvas.height};
   if (x_size_) shown = {std::min(shown.x, x_size_->x), std::min(shown.y, x_size_->y)};
   std::vector<SDL_Rect> rects;
+  // SDL makes the window's pixels anew when it takes the window's size to have changed.
+  if (canvas.pixels != drawn_canvas_.pixels || canvas.width != drawn_canvas_.width ||
+      canvas.height != drawn_canvas_.height)
+    canvas_stale_ = true;
+  drawn_canvas_ = canvas;
   if (canvas_stale_ || shown.x != drawn_size_.x || shown.y != drawn_size_.y) {
     for (int y = 0; y < canvas.height; ++y)
       std::fill_n(canvas.pixels + std::size_t(y) * canvas.pitch, canvas.width, 0xFF000000u);
@@ -433,7 +439,10 @@ void WindowHost::Handle(const SDL_Event& event, Keyboard& keyboard) {
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          // SDL has made the window's pixels anew, perhaps at the same place and size as
+          // before a size change that came and went.
           toggle_pending_ = false;
+          canvas_stale_ = true;
           Refresh({});
           break;
         case SDL_WINDOWEVENT_EXPOSED:

@@ -1,25 +1,37 @@
 #!/usr/bin/env python3
-"""End-to-end tests of the window display: the real binary in a private Xvfb, keys sent
-through XTEST with xdotool, and the picture read back from screenshots of the window.
+"""End-to-end tests of the window display: the real binary in a private Xvfb (with and
+without a window manager), keys sent through XTEST with xdotool, and the picture read back
+from screenshots of the window.
 
-usage: window_e2e.py WORMFIELD CLOSE_REQUEST SCENARIO
+usage: WORMFIELD=... WINDOW_CLOSE_REQUEST=... window_e2e.py [WindowEndToEnd.test_NAME]
 """
 
 import os
+import pty
 import select
 import signal
 import struct
 import subprocess
 import sys
 import time
+import unittest
 
-WORMFIELD = CLOSE_REQUEST = None  # set by main, or by a script that imports this one
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+
+# The binary and the helper that asks a window to close; a script that imports this one
+# may set them.
+WORMFIELD = os.environ.get("WORMFIELD")
+CLOSE_REQUEST = os.environ.get("WINDOW_CLOSE_REQUEST")
 SCREEN = (1600, 1200)  # the first window is then 2x: 1280x960
 
 BLACK, GREEN, RED, GREY, WHITE = (0, 0, 0), (0, 170, 0), (170, 0, 0), (170, 170, 170), (255,) * 3
+# The 16 colours of the VGA palette, to name the colour a blended text pixel is nearest.
+PALETTE = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170),
+           (170, 85, 0), (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85),
+           (85, 255, 255), (255, 85, 85), (255, 85, 255), (255, 255, 85), (255, 255, 255)]
 
 
-class Failed(Exception):
+class Failed(AssertionError):
     pass
 
 
@@ -43,10 +55,13 @@ def wait_for(what, predicate, timeout=15.0, interval=0.05):
 # --- the X server ---------------------------------------------------------------------
 
 class Xvfb:
+    def __init__(self, screen=SCREEN):
+        self.screen = screen
+
     def __enter__(self):
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN,
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % self.screen,
              "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -82,7 +97,8 @@ class Xvfb:
 
 class Shot:
     """A screenshot of the window, with the picture's pixels looked up as the window host
-    places them: the largest whole multiple of 640x480 that fits, centred."""
+    places them: the largest whole multiple of 640x480 that fits, centred, or below
+    640x480 the largest 4:3 area that fits."""
 
     def __init__(self, xwd):
         header = struct.unpack(">25I", xwd[:100])
@@ -96,9 +112,14 @@ class Shot:
         self.little = byte_order == 0
         self.shifts = [(m & -m).bit_length() - 1 for m in masks]
         self.scale = min(self.width // 640, self.height // 480)
-        check(self.scale >= 1, "window smaller than 640x480: %dx%d" % (self.width, self.height))
-        self.left = (self.width - 640 * self.scale) // 2
-        self.top = (self.height - 480 * self.scale) // 2
+        if self.scale >= 1:
+            self.fit_width, self.fit_height = 640 * self.scale, 480 * self.scale
+        elif self.width * 3 <= self.height * 4:
+            self.fit_width, self.fit_height = self.width, self.width * 3 // 4
+        else:
+            self.fit_width, self.fit_height = self.height * 4 // 3, self.height
+        self.left = (self.width - self.fit_width) // 2
+        self.top = (self.height - self.fit_height) // 2
 
     def window_pixel(self, x, y):
         at = y * self.stride + x * self.bytes
@@ -107,14 +128,15 @@ class Shot:
 
     def graphics(self, x, y):
         """The colour of graphics pixel (x, y), read at the middle of its scaled square."""
-        s = self.scale
-        return self.window_pixel(self.left + x * s + s // 2, self.top + y * s + s // 2)
+        return self.window_pixel(self.left + int((x + 0.5) * self.fit_width / 640),
+                                 self.top + int((y + 0.5) * self.fit_height / 480))
 
     def text(self, x, y):
-        """The colour of text-mode pixel (x, y) of 640x400, stretched to the 4:3 area."""
-        s = self.scale
-        return self.window_pixel(self.left + x * s + s // 2,
-                                 self.top + int((y + 0.5) * 480 * s / 400))
+        """The colour of text-mode pixel (x, y) of 640x400, stretched to the 4:3 area: the
+        palette colour nearest to the window's pixel at the middle of its place."""
+        pixel = self.window_pixel(self.left + int((x + 0.5) * self.fit_width / 640),
+                                  self.top + int((y + 0.5) * self.fit_height / 400))
+        return min(PALETTE, key=lambda c: sum((a - b) ** 2 for a, b in zip(c, pixel)))
 
     def cell_colours(self, column, row, lines=range(16)):
         return {self.text((column - 1) * 8 + x, (row - 1) * 16 + line)
@@ -124,9 +146,9 @@ class Shot:
 # --- the program ----------------------------------------------------------------------
 
 class Wormfield:
-    def __init__(self, x, args=("--display=window",)):
+    def __init__(self, x, args=("--display=window",), env=None):
         self.x = x
-        self.proc = subprocess.Popen([WORMFIELD, *args], env=x.env,
+        self.proc = subprocess.Popen([WORMFIELD, *args], env={**x.env, **(env or {})},
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)
         self.window = wait_for("the window", self.find_window)
@@ -139,6 +161,11 @@ class Wormfield:
         return ids[0] if ids else None
 
     def key(self, *names):
+        """Types keys into the window, once it has the keyboard: XTEST sends them to
+        whichever window has the focus, and a window manager gives it back to a restored
+        window only some time after."""
+        wait_for("the window to have the keyboard", lambda: self.x.run(
+            "xdotool", "getwindowfocus", check_ok=False).strip() == self.window)
         self.x.run("xdotool", "key", "--delay", "40", *names)
 
     def shot(self, required=True):
@@ -181,6 +208,8 @@ class Wormfield:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        self.proc.stdout.close()
+        self.proc.stderr.close()
 
 
 def in_graphics(shot):
@@ -189,6 +218,15 @@ def in_graphics(shot):
 
 def in_menu(shot):
     return GREY in shot.cell_colours(20, 5)
+
+
+def whole_menu(shot):
+    """The menu where the picture's placement puts it, not a part of an older picture
+    that the X server keeps in a resized window until the program redraws it: its first
+    and last lines, and the blanks beside the first."""
+    return (all(GREY in shot.cell_colours(c, 5) for c in range(20, 30)) and
+            shot.cell_colours(19, 5) == {BLACK} and shot.cell_colours(30, 5) == {BLACK} and
+            GREY in shot.cell_colours(20, 11) and shot.cell_colours(24, 11) == {BLACK})
 
 
 def box_of(shot, colour, x0, y0, x1, y1):
@@ -226,18 +264,81 @@ def check_start_picture(shot):
     check(box_of(shot, WHITE, 0, 0, 639, 439) is None, "white pixels above the credit line")
 
 
-# --- scenarios ------------------------------------------------------------------------
+def geometry(x, window):
+    """The window's place and size on the screen: (x, y, width, height)."""
+    info = x.run("xwininfo", "-id", window)
+    value = {}
+    for line in info.splitlines():
+        name, _, number = line.strip().partition(":")
+        if name in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+            value[name] = int(number)
+    return (value["Absolute upper-left X"], value["Absolute upper-left Y"], value["Width"],
+            value["Height"])
 
-def scenario_game(x):
-    """A game: the start picture, the head and item after an arrow, the menu after it,
-    the blinking cursor, and Esc ending with status 0."""
-    game = Wormfield(x)
-    try:
+
+def mapped_libraries(pid):
+    with open("/proc/%d/maps" % pid) as maps:
+        return {line.split()[-1] for line in maps if "/" in line}
+
+
+class WindowManager:
+    """Openbox on the private X server, for what only a window manager does: frames,
+    minimising, restoring, size limits and fullscreen."""
+
+    def __init__(self, x):
+        self.proc = subprocess.Popen(["openbox", "--sm-disable"], env=x.env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("the window manager", lambda: "window id" in x.run(
+            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_ok=False))
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(5)
+
+
+class WindowEndToEnd(unittest.TestCase):
+    """Each test runs its own X server (a free display number), closed when it ends."""
+
+    screen = SCREEN
+
+    def setUp(self):
+        self.x = self.x_server(self.screen)
+
+    def x_server(self, screen):
+        x = Xvfb(screen)
+        x.__enter__()
+        self.addCleanup(x.__exit__)
+        return x
+
+    def start(self, x=None, **kwargs):
+        game = Wormfield(x or self.x, **kwargs)
+        self.addCleanup(game.kill)
+        return game
+
+    def window_manager(self):
+        wm = WindowManager(self.x)
+        self.addCleanup(wm.stop)
+        return wm
+
+    def assert_quiet_exit(self, game, status, what):
+        got = game.exit_status()
+        errors = [l for l in game.proc.stderr.read().decode().splitlines() if "wormfield" in l]
+        self.assertEqual(got, status, "%s: status %d, said %s" % (what, got, errors))
+        return errors
+
+    def test_game(self):
+        """A game: the start picture, the head and item after an arrow, the menu after it,
+        the blinking cursor, and Esc ending with status 0; no GL driver is loaded where
+        there is no graphics card."""
+        game = self.start()
         shot = game.wait_shot("the playfield", in_graphics)
         check((shot.width, shot.height) == (1280, 960),
               "first window is %dx%d, not 2x" % (shot.width, shot.height))
         check_start_picture(shot)
         check(box_of(shot, BLACK, 151, 151, 399, 399) is None, "head drawn before any key")
+        gl = [lib for lib in mapped_libraries(game.proc.pid)
+              if any(name in lib for name in ("libGL", "libEGL", "libLLVM", "_dri.so"))]
+        self.assertEqual(gl, [], "a GL driver is loaded on a virtual X server")
 
         game.key("Right")
         game.wait_shot("the head", lambda s: box_of(s, BLACK, 151, 151, 399, 399))
@@ -299,87 +400,80 @@ def scenario_game(x):
               "cursor elsewhere than (31,11)")
 
         game.key("Escape")
-        status = game.exit_status()
-        check(status == 0, "Esc in the menu gave status %d" % status)
-        errors = [l for l in game.proc.stderr.read().decode().splitlines() if "wormfield" in l]
-        check(not errors, "wormfield complained: %s" % errors)
-    finally:
-        game.kill()
+        self.assertEqual(self.assert_quiet_exit(game, 0, "Esc in the menu"), [])
 
+    def test_renderer_named_by_the_environment(self):
+        """SDL_RENDER_DRIVER has the picture drawn through SDL's renderer: the same
+        picture in both modes."""
+        game = self.start(env={"SDL_RENDER_DRIVER": "software"})
+        check_start_picture(game.wait_shot("the playfield", in_graphics))
+        game.key("Escape", "space")
+        game.wait_shot("the menu", in_menu)
+        game.key("Escape")
+        self.assert_quiet_exit(game, 0, "Esc in the menu")
 
-def scenario_break(x):
-    """Ctrl-C during a game and Ctrl+Pause in the menu end with status 255. The first run
-    names no display: with an X server there, the window is the default."""
-    game = Wormfield(x, args=())
-    try:
+    def test_break(self):
+        """Ctrl-C during a game and Ctrl+Pause in the menu end with status 255. The first
+        run names no display: with an X server there, the window is the default."""
+        game = self.start(args=())
         game.wait_shot("the playfield", in_graphics)
         game.key("ctrl+c")
-        status = game.exit_status()
-        check(status == 255, "Ctrl-C gave status %d" % status)
-    finally:
-        game.kill()
-    game = Wormfield(x)
-    try:
+        self.assert_quiet_exit(game, 255, "Ctrl-C")
+        game = self.start()
         game.wait_shot("the playfield", in_graphics)
         game.key("Escape", "space")
         game.wait_shot("the menu", in_menu)
         game.key("ctrl+Pause")
-        status = game.exit_status()
-        check(status == 255, "Ctrl+Pause gave status %d" % status)
-    finally:
-        game.kill()
+        self.assert_quiet_exit(game, 255, "Ctrl+Pause")
 
-
-def scenario_close(x):
-    """Closing the window, SIGTERM and SIGINT each end the program at once, status 255."""
-    game = Wormfield(x)
-    try:
+    def test_close(self):
+        """Closing the window, SIGTERM and SIGINT each end the program at once, status 255."""
+        game = self.start()
         game.wait_shot("the playfield", in_graphics)
         game.key("Right")  # the worm runs: the program waits in its step's pause
         time.sleep(0.2)
-        subprocess.run([CLOSE_REQUEST, game.window], env=x.env, check=True, timeout=10)
-        status = game.exit_status()
-        check(status == 255, "closing the window gave status %d" % status)
-    finally:
-        game.kill()
-    for sig in (signal.SIGTERM, signal.SIGINT):
-        game = Wormfield(x)
-        try:
-            game.wait_shot("the playfield", in_graphics)
-            game.key("Escape", "space")
-            game.wait_shot("the menu", in_menu)
-            game.proc.send_signal(sig)
-            status = game.exit_status()
-            check(status == 255, "%s gave status %d" % (sig.name, status))
-        finally:
-            game.kill()
+        subprocess.run([CLOSE_REQUEST, game.window], env=self.x.env, check=True, timeout=10)
+        self.assert_quiet_exit(game, 255, "closing the window")
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                game = self.start()
+                game.wait_shot("the playfield", in_graphics)
+                game.key("Escape", "space")
+                game.wait_shot("the menu", in_menu)
+                game.proc.send_signal(sig)
+                self.assert_quiet_exit(game, 255, sig.name)
 
+    def test_destroyed_by_another_program(self):
+        """A window destroyed by another client, in a game and in the menu: status 1 and
+        one clear line, as for a lost display."""
+        for phase in ("game", "menu"):
+            with self.subTest(phase=phase):
+                game = self.start()
+                game.wait_shot("the playfield", in_graphics)
+                if phase == "menu":
+                    game.key("Escape", "space")
+                    game.wait_shot("the menu", in_menu)
+                self.x.run("xdotool", "windowclose", game.window)
+                self.assertEqual(game.exit_status(), 1)
+                self.assertEqual(game.proc.stderr.read().decode().splitlines(),
+                                 ["wormfield: the window was destroyed by another program"])
 
-class WindowManager:
-    """Openbox on the private X server, for what only a window manager does: minimising,
-    restoring and fullscreen."""
-
-    def __init__(self, x):
-        self.proc = subprocess.Popen(["openbox", "--sm-disable"], env=x.env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for("the window manager", lambda: "window id" in x.run(
-            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_ok=False))
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait(5)
-
-
-def scenario_desktop(x):
-    """Under a window manager: a resized window shows the picture at the whole multiple
-    that fits, centred with black bars, in both modes; minimising and restoring redraws it;
-    F11 and Alt+Enter make it fill the screen and back."""
-    wm = WindowManager(x)
-    game = Wormfield(x)
-    try:
+    def test_desktop(self):
+        """Under a window manager: a minimum size of 640x480 it keeps to; a resized window
+        shows the picture at the whole multiple that fits, centred with black bars, in both
+        modes; minimising and restoring redraws it; F11 and Alt+Enter make it fill the
+        screen and back."""
+        self.window_manager()
+        game = self.start()
         game.wait_shot("the playfield", in_graphics)
-        x.run("xdotool", "windowsize", game.window, "1000", "700")
-        # Until the program redraws, the X server keeps the old 2x picture's top-left part;
+        hints = self.x.run("xprop", "-id", game.window, "WM_NORMAL_HINTS")
+        self.assertIn("program specified minimum size: 640 by 480", hints)
+        self.x.run("xdotool", "windowsize", game.window, "320", "240")
+        wait_for("the window manager to keep the window at 640x480",
+                 lambda: geometry(self.x, game.window)[2:] == (640, 480))
+
+        self.x.run("xdotool", "windowsize", game.window, "1000", "700")
+        # Until the program redraws, the X server keeps the old picture's top-left part;
         # the field's left edge at 1x, centred, is where that old picture has green.
         def redrawn_at_1x(s):
             return ((s.width, s.height) == (1000, 700) and
@@ -391,8 +485,8 @@ def scenario_desktop(x):
         for bar in ((5, 350), (995, 350), (500, 5), (500, 695), (179, 110), (820, 589)):
             check(shot.window_pixel(*bar) == BLACK, "bar not black at %s" % (bar,))
 
-        x.run("xdotool", "windowminimize", "--sync", game.window)
-        x.run("xdotool", "windowactivate", "--sync", game.window)
+        self.x.run("xdotool", "windowminimize", "--sync", game.window)
+        self.x.run("xdotool", "windowactivate", "--sync", game.window)
         shot = game.wait_shot("the picture after restoring", redrawn_at_1x)
         check_start_picture(shot)
 
@@ -403,27 +497,98 @@ def scenario_desktop(x):
         for toggle in ("F11", "alt+Return"):
             game.key(toggle)
             shot = game.wait_shot("fullscreen after " + toggle,
-                                  lambda s: (s.width, s.height) == SCREEN and in_menu(s))
+                                  lambda s: (s.width, s.height) == SCREEN and whole_menu(s))
             check((shot.scale, shot.left, shot.top) == (2, 160, 120), "fullscreen not 2x, centred")
             game.key(toggle)
             game.wait_shot("the window back after " + toggle,
-                           lambda s: (s.width, s.height) == (1000, 700) and in_menu(s))
+                           lambda s: (s.width, s.height) == (1000, 700) and whole_menu(s))
         game.key("Escape")
-        status = game.exit_status()
-        check(status == 0, "Esc in the menu gave status %d: %s" %
-              (status, game.proc.stderr.read().decode()))
-    finally:
-        game.kill()
-        wm.stop()
+        self.assert_quiet_exit(game, 0, "Esc in the menu")
 
+    def test_fullscreen_without_a_window_manager(self):
+        """With no window manager, F11 and Alt+Enter have the window cover the screen with
+        the whole picture, and put it back; a burst of toggles settles, and keys still
+        arrive after it."""
+        game = self.start()
+        game.wait_shot("the playfield", in_graphics)
+        game.key("Escape", "space")
+        game.wait_shot("the menu", in_menu)
+        for toggle in ("F11", "alt+Return"):
+            game.key(toggle)
+            shot = game.wait_shot("the screen covered after " + toggle,
+                                  lambda s: (s.width, s.height) == SCREEN and whole_menu(s))
+            self.assertEqual(geometry(self.x, game.window), (0, 0) + SCREEN)
+            self.assertEqual((shot.scale, shot.left, shot.top), (2, 160, 120))
+            game.key(toggle)
+            game.wait_shot("the window back after " + toggle,
+                           lambda s: (s.width, s.height) == (1280, 960) and whole_menu(s))
 
-def scenario_lost_display(x):
-    """The X server going away while the worm runs, and while the menu waits: the program
-    ends at once with status 1 and one line saying why, never hanging."""
-    for phase in ("game", "menu"):
-        with Xvfb() as own:
-            game = Wormfield(own)
-            try:
+        self.x.run("xdotool", "key", "--delay", "0", *["F11"] * 150)
+
+        def settled():
+            first = geometry(self.x, game.window)
+            time.sleep(1.0)
+            return first if geometry(self.x, game.window) == first else None
+        size = wait_for("the window to stop changing size", settled)[2:]
+        game.wait_shot("the whole menu in the window",
+                       lambda s: (s.width, s.height) == size and whole_menu(s))
+        game.key("3")  # a new game: keys still arrive
+        game.wait_shot("a new game after the burst", in_graphics)
+        game.key("Escape", "space")
+        game.wait_shot("the menu", in_menu)
+        game.key("Escape")
+        self.assert_quiet_exit(game, 0, "Esc in the menu")
+
+    def test_small_window_shows_every_line(self):
+        """A window below 640x480 (no window manager to prevent it) shrinks the picture so
+        that the one-pixel outlines of the head and the item still show."""
+        game = self.start()
+        game.wait_shot("the playfield", in_graphics)
+        game.key("Right", "space")
+        game.wait_shot("the head and the item", lambda s: box_of(s, BLACK, 151, 151, 399, 399)
+                       and box_of(s, RED, 151, 151, 399, 399))
+        for width, height in ((320, 240), (213, 160)):
+            with self.subTest(size="%dx%d" % (width, height)):
+                self.x.run("xdotool", "windowsize", game.window, str(width), str(height))
+                left, top = 150 * width // 640, 150 * height // 480
+                # The old picture's corner stays until the program redraws: black there.
+                shot = game.wait_shot("the picture shrunk to %dx%d" % (width, height),
+                                      lambda s: (s.width, s.height) == (width, height) and
+                                      s.window_pixel(left + 2, top + 2) == GREEN)
+                field = [shot.window_pixel(x, y) for y in range(top + 1, top + height * 250 // 480)
+                         for x in range(left + 1, left + width * 250 // 640)]
+                # Red shows only where the item is; darker green only where the head is.
+                reddish = sum(1 for r, g, b in field if r > 20)
+                dark = sum(1 for r, g, b in field if r == 0 and g < 150)
+                self.assertGreater(reddish, 0, "the item is gone")
+                self.assertGreater(dark, 0, "the head is gone")
+
+    def test_small_desktop_starts_fullscreen(self):
+        """On a 640x480 desktop the window with its frame cannot fit: the picture starts on
+        the whole screen, with a window manager and without."""
+        for manager in (False, True):
+            with self.subTest(window_manager=manager):
+                x = self.x_server((640, 480))
+                if manager:
+                    wm = WindowManager(x)
+                    self.addCleanup(wm.stop)
+                game = self.start(x=x)
+                shot = game.wait_shot("the playfield", in_graphics)
+                self.assertEqual(geometry(x, game.window), (0, 0, 640, 480))
+                check_start_picture(shot)
+                if manager:
+                    self.assertIn("_NET_WM_STATE_FULLSCREEN",
+                                  x.run("xprop", "-id", game.window, "_NET_WM_STATE"))
+                game.key("Escape", "space")
+                game.wait_shot("the menu", in_menu)
+                game.kill()
+
+    def test_lost_display(self):
+        """The X server going away while the worm runs, and while the menu waits: the
+        program ends at once with status 1 and one line saying why, never hanging."""
+        for phase in ("game", "menu"):
+            with self.subTest(phase=phase), Xvfb() as own:
+                game = self.start(x=own)
                 game.wait_shot("the playfield", in_graphics)
                 if phase == "game":
                     game.key("Right")
@@ -432,44 +597,50 @@ def scenario_lost_display(x):
                     game.key("Escape", "space")
                     game.wait_shot("the menu", in_menu)
                 own.proc.kill()
-                status = game.exit_status(timeout=5.0)
-                check(status == 1, "%s: losing the display gave status %d" % (phase, status))
-                lines = game.proc.stderr.read().decode().splitlines()
-                check(lines == ["wormfield: the connection to the X display was lost"],
-                      "%s: not one clear line: %r" % (phase, lines))
-            finally:
-                game.kill()
+                self.assertEqual(game.exit_status(timeout=5.0), 1)
+                self.assertEqual(game.proc.stderr.read().decode().splitlines(),
+                                 ["wormfield: the connection to the X display was lost"])
 
+    def test_no_window_to_open(self):
+        """Asking for the window where none can be shown fails with one line and status 1:
+        no display named, a display that is not there, and SDL drivers that draw into
+        memory; the default display then falls back to the terminal."""
+        def run(env, *args):
+            env = {k: v for k, v in {**self.x.env, **env}.items() if v is not None}
+            return subprocess.run([WORMFIELD, "--display=window", *args], env=env,
+                                  capture_output=True, text=True, timeout=10,
+                                  stdin=subprocess.DEVNULL)
+        cases = [({"DISPLAY": None}, "wormfield: cannot open a window: no graphical display"),
+                 ({"DISPLAY": ":65000"},
+                  "wormfield: cannot open a window: cannot open the X display :65000")]
+        cases += [({"SDL_VIDEODRIVER": d}, "wormfield: cannot open a window: SDL's video "
+                   "driver '%s' shows no window" % d) for d in ("dummy", "offscreen", "evdev")]
+        for env, line in cases:
+            with self.subTest(env=env):
+                result = run(env)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                self.assertTrue(result.stderr.startswith(line), result.stderr)
+                self.assertEqual(result.stdout, "")
 
-def scenario_no_display(x):
-    """Asking for the window where none can open fails with one line and status 1."""
-    env = dict(x.env)
-    env.pop("DISPLAY")
-    result = subprocess.run([WORMFIELD, "--display=window"], env=env, capture_output=True,
-                            text=True, timeout=10, stdin=subprocess.DEVNULL)
-    check(result.returncode == 1, "status %d without a display" % result.returncode)
-    lines = result.stderr.splitlines()
-    check(len(lines) == 1 and lines[0].startswith("wormfield: cannot open a window"),
-          "not one clear line: %r" % result.stderr)
-    check(result.stdout == "", "wrote to stdout: %r" % result.stdout)
-
-
-def main():
-    global WORMFIELD, CLOSE_REQUEST
-    WORMFIELD, CLOSE_REQUEST = sys.argv[1], sys.argv[2]
-    scenario = globals().get("scenario_" + sys.argv[3])
-    if scenario is None:
-        print("unknown scenario " + sys.argv[3], file=sys.stderr)
-        return 2
-    with Xvfb() as x:
-        try:
-            scenario(x)
-        except Failed as failure:
-            print("FAILED: %s" % failure, file=sys.stderr)
-            return 1
-    print("passed: " + sys.argv[3])
-    return 0
+        # The default display: the terminal it runs in, here a pseudo-terminal.
+        pid, master = pty.fork()
+        if pid == 0:
+            os.environ.update(self.x.env, SDL_VIDEODRIVER="dummy", TERM="xterm")
+            os.execv(WORMFIELD, [WORMFIELD])
+        self.addCleanup(lambda: (os.kill(pid, signal.SIGKILL), os.waitpid(pid, 0)))
+        out = b""
+        end = time.monotonic() + 10
+        alternate_screen = b"\x1b[?1049h"
+        while alternate_screen not in out and time.monotonic() < end:
+            ready, _, _ = select.select([master], [], [], 0.2)
+            if ready:
+                try:
+                    out += os.read(master, 65536)
+                except OSError:
+                    break
+        self.assertIn(alternate_screen, out, "the terminal not taken: %r" % out[-300:])
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    unittest.main()
