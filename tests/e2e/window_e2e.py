@@ -551,10 +551,13 @@ class WindowEndToEnd(unittest.TestCase):
             with self.subTest(size="%dx%d" % (width, height)):
                 self.x.run("xdotool", "windowsize", game.window, str(width), str(height))
                 left, top = 150 * width // 640, 150 * height // 480
-                # The old picture's corner stays until the program redraws: black there.
+                # Until the program redraws, the window keeps the old picture's top-left
+                # part, black where the new one has field near its top-right corner, away
+                # from the head and from the item's diagonal.
+                corner = 390 * width // 640, 160 * height // 480
                 shot = game.wait_shot("the picture shrunk to %dx%d" % (width, height),
                                       lambda s: (s.width, s.height) == (width, height) and
-                                      s.window_pixel(left + 2, top + 2) == GREEN)
+                                      s.window_pixel(*corner) == GREEN)
                 field = [shot.window_pixel(x, y) for y in range(top + 1, top + height * 250 // 480)
                          for x in range(left + 1, left + width * 250 // 640)]
                 # Red shows only where the item is; darker green only where the head is.
