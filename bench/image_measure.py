@@ -4,7 +4,8 @@ sixel terminal or as kitty would, with its size in pixels set: the bytes of the 
 picture and of each step of the worm, and the CPU used while the game waits for a key,
 while the worm runs and in the menu.
 
-Usage: WORMFIELD=build/wormfield python3 bench/image_measure.py [seconds]"""
+Usage: WORMFIELD=build/wormfield python3 bench/image_measure.py [seconds] [--keys]
+With --keys it prints "name value" lines of the two terminals at scale 1, for scripts/bench."""
 
 import fcntl
 import os
@@ -50,7 +51,7 @@ class ImageTerminal(PtyRun):
                     self.send(b"\x1b[?63;1;4c" if self.protocol == "sixel" else b"\x1b[?62;c")
 
 
-def measure(protocol, columns, rows, cell, seconds):
+def measure(protocol, columns, rows, cell, seconds, keys=False):
     run = ImageTerminal(protocol, columns, rows, cell)
     try:
         run.pump(1.5)  # the queries and their answers, then the first picture
@@ -76,6 +77,14 @@ def measure(protocol, columns, rows, cell, seconds):
         menu_cpu = (run.cpu_seconds() - cpu_before) / seconds
     finally:
         run.close()
+    if keys:
+        print("%s_first_bytes %d" % (protocol, first))
+        print("%s_step_bytes %.0f" % (protocol, statistics.mean(steps)))
+        print("%s_step_max_bytes %d" % (protocol, max(steps)))
+        print("%s_cpu_field_waiting_pct %.2f" % (protocol, 100 * waiting_cpu))
+        print("%s_cpu_running_pct %.2f" % (protocol, 100 * running_cpu))
+        print("%s_cpu_menu_pct %.2f" % (protocol, 100 * menu_cpu))
+        return
     name = "%s %dx%d of %dx%d pixels" % (protocol, columns, rows, cell[0], cell[1])
     print("%s: first picture %d bytes; per step: mean %.1f, max %d bytes over %d steps"
           % (name, first, statistics.mean(steps), max(steps), len(steps)))
@@ -84,7 +93,12 @@ def measure(protocol, columns, rows, cell, seconds):
 
 
 if __name__ == "__main__":
-    seconds = float(sys.argv[1]) if len(sys.argv) > 1 else 5.0
+    numbers = [a for a in sys.argv[1:] if not a.startswith("--")]
+    seconds = float(numbers[0]) if numbers else 5.0
+    if "--keys" in sys.argv:
+        measure("sixel", 120, 40, (6, 13), seconds, keys=True)
+        measure("kitty", 100, 32, (8, 16), seconds, keys=True)
+        sys.exit(0)
     measure("sixel", 120, 40, (6, 13), seconds)  # scale 1
     measure("kitty", 100, 32, (8, 16), seconds)  # scale 1
     measure("sixel", 200, 70, (7, 15), seconds)  # scale 2

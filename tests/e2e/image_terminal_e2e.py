@@ -186,7 +186,43 @@ def no_field(screen):
         near(screen.pixel(x, y), GREEN) for y in range(0, 1000, 7) for x in range(0, 1000, 7))
 
 
+def greenish(colour):
+    return colour[1] > 100 and colour[0] < 80 and colour[2] < 80
+
+
+def scenario_resize(x, term):
+    """Resized: the picture drawn again at the largest whole scale that fits; half-blocks
+    where 640x480 does not fit; pixels again when it grows."""
+    term.type("%s --display=terminal\n" % WORMFIELD)
+    screen = term.wait_screen("the first picture", shows_field)
+    check(screen.picture[2] == 1, "scale %d at 120x40 cells" % screen.picture[2])
+    at_scale = lambda scale: lambda s: shows_field(s) and s.picture[2] == scale  # noqa: E731
+    x.run("xdotool", "windowsize", term.window, "1400", "1100")
+    check_start_picture(term.wait_screen("the picture at scale 2", at_scale(2)))
+    x.run("xdotool", "windowsize", term.window, "560", "420")
+    # Half-blocks come in the terminal's own palette, and no piece of the picture is left.
+    screen = term.wait_screen("half-blocks where 640x480 does not fit", lambda s: any(
+        greenish(s.pixel(x, y)) for y in range(0, 420, 3) for x in range(0, 560, 3)))
+    time.sleep(0.5)
+    check(no_field(term.screen()), "a piece of the picture is left beside the half-blocks")
+    x.run("xdotool", "windowsize", term.window, "1400", "1100")
+    check_start_picture(term.wait_screen("the picture at scale 2 again", at_scale(2)))
+    term.key("Escape")
+    time.sleep(0.3)
+    term.key("space")
+    term.wait_screen("the menu without the picture", no_field)
+    term.key("Escape")
+
+
 def scenario(kind):
+    if kind == "xterm_resize":
+        with Xvfb() as x, tempfile.TemporaryDirectory() as home:
+            term = Terminal(x, "xterm", home)
+            try:
+                scenario_resize(x, term)
+            finally:
+                term.close()
+        return
     with Xvfb() as x, tempfile.TemporaryDirectory() as home:
         term = Terminal(x, kind, home)
         try:
@@ -240,7 +276,7 @@ def has_black_on_field(screen):
 def main():
     global WORMFIELD
     WORMFIELD, name = os.path.abspath(sys.argv[1]), sys.argv[2]
-    check(shutil.which(name) is not None, name + " is not installed")
+    check(shutil.which(name.split("_")[0]) is not None, name + " is not installed")
     try:
         scenario(name)
     except Failed as failure:
