@@ -138,15 +138,18 @@ class Terminal:
             command = ["kitty", "--config", "NONE", "-o", "initial_window_width=1000",
                        "-o", "initial_window_height=700", "-o", "remember_window_size=no",
                        *shell]
+        self.errors = open(os.path.join(home, kind + ".err"), "w+")
         self.proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
+                                     stderr=self.errors)
         self.window = wait_for(kind + "'s window", self.find_window)
         x.run("xdotool", "windowfocus", "--sync", self.window)
         time.sleep(0.5)  # the shell's prompt
 
     def find_window(self):
         if self.proc.poll() is not None:
-            raise Failed(self.kind + " ended early")
+            self.errors.seek(0)
+            raise Failed("%s ended early with status %d: %s" %
+                         (self.kind, self.proc.returncode, self.errors.read().strip()[-500:]))
         ids = self.x.run("xdotool", "search", "--onlyvisible", "--class", self.kind,
                          check_ok=False).split()
         return ids[0] if ids else None
