@@ -130,6 +130,9 @@ class Terminal:
         env = dict(x.env, HOME=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home, PS1="$ ",
                    LIBGL_ALWAYS_SOFTWARE="1")
         shell = ["bash", "--norc", "--noprofile", "-i"]
+        # The X server takes connections before the terminal starts.
+        wait_for("the X server", lambda: check(x.proc.poll() is None, "Xvfb ended") or
+                 x.run("xdotool", "getdisplaygeometry", check_ok=False))
         if kind == "xterm":
             command = ["xterm", "-ti", "vt340", "-xrm", "XTerm*decTerminalID: vt340",
                        "-xrm", "XTerm*maxGraphicSize: 2000x2000", "-geometry", "120x40+0+0",
