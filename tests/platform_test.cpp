@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/random.h"
@@ -85,6 +90,45 @@ TEST(TextScreen, ColoursKeepOnlyTheirOwnBits) {
 
 // ---------------------------------------------------------------------------------------
 // Console operations on an attached machine
+
+// A host that gives only what every host must: it notes the deadline of each wait.
+struct BareHost : pc::Host {
+  void Show(const pc::Screen&) override {}
+  void Wait(pc::Keyboard&, std::optional<pc::Millis> deadline) override { waited = deadline; }
+  pc::Millis Now() override { return 1234; }
+  void Finish(const pc::ProgramExit&) override {}
+  std::optional<pc::Millis> waited;
+};
+
+// What a host has without saying: a poll is a wait that ends now, graphics open, and the
+// time of day is local time (here five hours behind UTC) in ms since midnight.
+TEST(HostDefaults, PollEndsNowGraphicsOpenTimeOfDayIsLocal) {
+  BareHost host;
+  pc::Keyboard keyboard;
+  host.Poll(keyboard);
+  EXPECT_EQ(host.waited, std::optional<pc::Millis>(1234));
+  EXPECT_EQ(host.GraphicsStatus(), 0);
+
+  constexpr pc::Millis kDay = 24 * 3600 * 1000;
+  const char* zone = std::getenv("TZ");
+  const std::optional<std::string> saved = zone ? std::optional<std::string>(zone) : std::nullopt;
+  setenv("TZ", "XYZ+5", 1);
+  tzset();
+  const pc::Millis utc = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+  const pc::Millis local = host.TimeOfDay();
+  if (saved) {
+    setenv("TZ", saved->c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  EXPECT_GE(local, 0);
+  EXPECT_LT(local, kDay);
+  const pc::Millis apart = ((local - (utc - 5 * 3600 * 1000)) % kDay + kDay) % kDay;
+  EXPECT_TRUE(apart < 1000 || apart > kDay - 1000) << local << " against UTC " << utc;
+}
 
 // Attachments nest: one ending brings back the machine attached before, as it was.
 TEST(Attachment, EndingOneBringsBackTheMachineAttachedBefore) {
