@@ -292,6 +292,8 @@ TEST(PixelScreen, ScaleIsTheLargestWholeNumberThatFits) {
       {ImageProtocol::kKitty, {8, 16, 0, 0}, 240, 90, 3},        // 1920×1440
       {ImageProtocol::kSixel, {6, 13, 1000, 1000}, 250, 90, 1},  // the terminal's image limit
       {ImageProtocol::kKitty, {0, 0, 0, 0}, 250, 90, 0},         // no pixel size known
+      {ImageProtocol::kKitty, {32, 65, 0, 0}, 640, 240, 9},      // 20480×15600: no more than 8K's
+      {ImageProtocol::kSixel, {65535, 65535, 0, 0}, 640, 240, 9},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.columns) + "x" + std::to_string(row.rows));

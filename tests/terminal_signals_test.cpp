@@ -70,7 +70,7 @@ TEST_P(CrashGivesTheTerminalBack, BeforeTheProcessEndsByItsSignal) {
   if (child == 0) {
     rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    pc::term::InstallSignalHandlers(slave, cooked);
+    if (!pc::term::InstallSignalHandlers(slave, cooked)) _exit(2);
     pc::term::SetRestoreBytes(kGivenBack);
     termios raw = cooked;
     cfmakeraw(&raw);

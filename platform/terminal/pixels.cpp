@@ -134,7 +134,7 @@ int PixelScreen::ScaleFor(int columns, int rows) const {
   int height = rows * geometry_.cell_height;
   if (geometry_.max_width > 0) width = std::min(width, geometry_.max_width);
   if (geometry_.max_height > 0) height = std::min(height, geometry_.max_height);
-  return std::max(0, std::min(width / kGraphWidth, height / kGraphHeight));
+  return std::clamp(std::min(width / kGraphWidth, height / kGraphHeight), 0, kMaxImageScale);
 }
 
 bool PixelScreen::Fit(int columns, int rows) {

@@ -31,6 +31,10 @@ std::string KittyDelete(int id);
 // Removes every kitty image on the screen: for the ways out that cannot keep count.
 inline constexpr std::string_view kKittyDeleteAll = "\x1b_Ga=d,d=A,q=2\x1b\\";
 
+// The largest scale shown: the picture fills an 8K screen (7680×4320) at 9. A terminal that
+// reports more pixels gets no larger image, whose memory and time grow with the scale squared.
+inline constexpr int kMaxImageScale = 9;
+
 // What the terminal said of its pixels.
 struct PixelGeometry {
   int cell_width = 0, cell_height = 0;  // one character cell
@@ -51,8 +55,9 @@ class PixelScreen {
   PixelScreen(ImageProtocol protocol, PixelGeometry geometry);
 
   ImageProtocol Protocol() const { return protocol_; }
-  // The largest whole scale at which the picture fits a terminal of columns × rows; 0: none.
-  // A sixel picture keeps off the last row, where drawing would scroll the screen.
+  // The largest whole scale at which the picture fits a terminal of columns × rows, at most
+  // kMaxImageScale; 0: none. A sixel picture keeps off the last row, where drawing would
+  // scroll the screen.
   int ScaleFor(int columns, int rows) const;
   // Takes the terminal's size; false when the picture does not fit it. A new scale makes the
   // next Draw send the whole picture.
