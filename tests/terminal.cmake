@@ -51,3 +51,34 @@ foreach(terminal IN ITEMS xterm xterm_resize kitty)
                    $<TARGET_FILE:wormfield> ${terminal})
   set_tests_properties(terminal_e2e_images_${terminal} PROPERTIES TIMEOUT 90)
 endforeach()
+
+# End-to-end: what a player sees, read by an independent terminal emulator (pyte) over a
+# pseudo-terminal, in several terminal types, locales and colour settings. The Python that
+# runs them must have pyte: the one CMake found, else the system's.
+wormfield_require_program(WORMFIELD_LOCALEDEF localedef locales)
+wormfield_require_program(WORMFIELD_INFOCMP infocmp ncurses-bin)
+set(WORMFIELD_PYTE_PYTHON "")
+foreach(python IN ITEMS ${Python3_EXECUTABLE} /usr/bin/python3)
+  execute_process(COMMAND ${python} -c "import pyte" RESULT_VARIABLE no_pyte
+                  OUTPUT_QUIET ERROR_QUIET)
+  if(no_pyte EQUAL 0)
+    set(WORMFIELD_PYTE_PYTHON ${python})
+    break()
+  endif()
+endforeach()
+if(NOT WORMFIELD_PYTE_PYTHON)
+  message(FATAL_ERROR "pyte not found for ${Python3_EXECUTABLE}; the end-to-end tests need it. "
+                      "Install the Debian package python3-pyte (make deps installs "
+                      "scripts/debian-packages.txt).")
+endif()
+foreach(case IN ITEMS green_field_is_the_playable_field text_screen_sits_in_black
+                      latin2_locale_gets_its_own_charset a_charset_without_a_letter_gets_a_stand_in
+                      colorterm_truecolor_gives_the_vga_colours_exactly
+                      direct_colour_black_is_black_not_the_palette
+                      monochrome_head_and_item_differ_in_shape)
+  add_test(NAME terminal_e2e_screen_${case}
+           COMMAND ${WORMFIELD_PYTE_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/terminal_screen.py
+                   TerminalScreen.test_${case})
+  set_tests_properties(terminal_e2e_screen_${case} PROPERTIES
+                       ENVIRONMENT "WORMFIELD=$<TARGET_FILE:wormfield>" TIMEOUT 90)
+endforeach()

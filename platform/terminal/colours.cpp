@@ -4,6 +4,7 @@
 
 #include <array>
 #include <limits>
+#include <string_view>
 
 #include "platform/palette.h"
 
@@ -51,6 +52,13 @@ ColourDepth DepthOf(int colours) {
   if (colours >= 16) return ColourDepth::k16;
   if (colours >= 8) return ColourDepth::k8;
   return ColourDepth::kNone;
+}
+
+ColourDepth DepthFor(int colours, const char* colorterm) {
+  const ColourDepth depth = DepthOf(colours);
+  if (depth == ColourDepth::kNone || colorterm == nullptr) return depth;
+  const std::string_view says = colorterm;
+  return says == "truecolor" || says == "24bit" ? ColourDepth::kDirect : depth;
 }
 
 TermColour MapColour(ColourDepth depth, std::uint8_t vga) {

@@ -11,6 +11,10 @@ enum class ColourDepth { kNone, k8, k16, k256, kDirect };
 
 // The depth of a terminal that reports `colours` colours (ncurses' COLORS).
 ColourDepth DepthOf(int colours);
+// The depth of a terminal whose entry reports `colours` colours, in an environment whose
+// COLORTERM is `colorterm` (may be null): "truecolor" or "24bit" there makes a terminal
+// with colours a 24-bit one; a terminal without colours stays without.
+ColourDepth DepthFor(int colours, const char* colorterm);
 
 // A VGA colour on a terminal: its colour number, and whether the foreground needs bold to
 // be bright (8-colour terminals).

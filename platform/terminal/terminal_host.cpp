@@ -1,6 +1,7 @@
-// The terminal host: the virtual PC in the terminal it runs in, through ncursesw. The
-// text screen is terminal text, the graphics screen half-block cells; keys come from
-// ncurses' keypad decoding; the terminal is given back on every way out.
+// The terminal host: the virtual PC in the terminal it runs in. The text screen is
+// terminal text, the graphics screen half-block cells (or images), written by our own
+// output in the locale's charset; ncursesw sets the terminal up and decodes its keys; the
+// terminal is given back on every way out.
 #include "platform/terminal/terminal_host.h"
 
 #include <curses.h>
@@ -23,11 +24,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/palette.h"
+#include "platform/terminal/charset.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/frame.h"
 #include "platform/terminal/half_blocks.h"
 #include "platform/terminal/key_input.h"
+#include "platform/terminal/output.h"
 #include "platform/terminal/pixels.h"
 #include "platform/terminal/probe.h"
 #include "platform/terminal/signals.h"
@@ -43,30 +45,26 @@ using term::TermCell;
 // ---------------------------------------------------------------------------------------
 // Setting up
 
-// Uses the user's locale, or C.UTF-8 for characters when that locale is not UTF-8, since
-// the screens need characters beyond ASCII. False when no UTF-8 locale exists.
-bool UseUtf8Locale() {
-  std::setlocale(LC_ALL, "");
-  auto utf8 = [] { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; };
-  if (utf8()) return true;
-  return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && utf8();
+// Takes the user's locale, whose charset the terminal writes in. A UTF-8 locale that is
+// named but not installed gives C.UTF-8's characters, rather than ASCII's.
+void UseLocale() {
+  if (std::setlocale(LC_ALL, "") != nullptr) return;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name == nullptr || *name == '\0') continue;
+    std::string lower(name);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos)
+      std::setlocale(LC_CTYPE, "C.UTF-8");
+    return;
+  }
 }
 
 // The bytes that give the screen back: normal attributes, the cursor shown, the keypad
 // in its normal mode and the normal screen, from terminfo without its padding marks.
 std::string RestoreBytes() {
   std::string bytes;
-  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
-    const char* capability = tigetstr(name);
-    if (capability == nullptr || capability == reinterpret_cast<char*>(-1)) continue;
-    for (const char* at = capability; *at != '\0'; ++at) {
-      if (at[0] == '$' && at[1] == '<' && std::strchr(at, '>') != nullptr) {
-        at = std::strchr(at, '>');  // a delay: the terminal needs none to take these back
-        continue;
-      }
-      bytes.push_back(*at);
-    }
-  }
+  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) bytes += term::TerminalString(name);
   return bytes;
 }
 
@@ -179,11 +177,9 @@ bool TakenTerminal::Take(const std::string& type, std::string& why_not) {
     return false;
   }
   term::SetRestoreBytes(RestoreBytes());
-  // Without colours (or when the terminal refuses them) the picture goes by brightness.
-  if (has_colors() && start_color() == OK) {
-    depth_ = term::DepthOf(COLORS);
-    use_default_colors();  // refused: the terminal's own colours show as pair 0's
-  }
+  // Without colours the picture goes by brightness; colours are written by our output,
+  // in 24 bits where the environment says the terminal takes them.
+  depth_ = term::DepthFor(tigetnum("colors"), std::getenv("COLORTERM"));
   term::SetUpKeyInput(term::kEscapeDelayMs);
   curs_set(0);  // ERR where the terminal cannot hide its cursor: it stays, which does no harm
   return true;
@@ -213,14 +209,15 @@ class TerminalHost final : public Host {
   TerminalHost(TakenTerminal terminal, const term::Grid& grid,
                std::unique_ptr<term::PixelScreen> pixels)
       : terminal_(std::move(terminal)),
-        depth_(terminal_.depth()),
+        output_(term::ControlsOfTerminal(terminal_.depth()), charset_),
         pixels_(std::move(pixels)),
-        graphics_view_(grid, term::CellShape::kHalfBlocks) {
-    pairs_.fill(-1);
+        graphics_view_(grid, charset_.Has(term::kUpperHalf) ? term::CellShape::kHalfBlocks
+                                                            : term::CellShape::kBlanks) {
     start_ = std::chrono::steady_clock::now();
   }
 
   void Show(const Screen& screen) override {
+    if (!shown_) ClearScreen();  // ncurses' first refresh: its screen modes, a clear screen
     mode_ = screen.mode;
     text_ = screen.text;
     shown_ = true;
@@ -246,6 +243,7 @@ class TerminalHost final : public Host {
 
   void Finish(const ProgramExit& exit) override {
     RemovePixels();
+    term::WriteToTerminal(STDOUT_FILENO, output_.Release());
     terminal_.GiveBack();
     if (!failure_.empty()) std::fprintf(stderr, "wormfield: %s\n", failure_.c_str());
     // As on the PC, a Ctrl-Break leaves "^C" where the program stopped: here, the shell.
@@ -263,8 +261,6 @@ class TerminalHost final : public Host {
   bool PaintPixels(bool full);
   void RemovePixels();
   void ClearScreen();
-  void PutFrame(const Frame& frame);
-  int PairOf(std::uint8_t fg, std::uint8_t bg);
   void Resize();
   void Suspend();
   void PauseClock();
@@ -274,8 +270,8 @@ class TerminalHost final : public Host {
 
   TakenTerminal terminal_;
   term::KeyInput keys_{term::kEscapeDelayMs};
-  term::ColourDepth depth_;
-  std::array<int, 17 * 17> pairs_;  // colour pair of (fg, bg); index 16: terminal default
+  term::Charset charset_;  // the locale's
+  term::TerminalOutput output_;
   std::unique_ptr<term::PixelScreen> pixels_;  // the graphics screen as images; none: half-blocks
 
   // The screen last shown, kept to redraw it on resize and resume.
@@ -284,7 +280,6 @@ class TerminalHost final : public Host {
   TextScreen text_;
   Surface graphics_;
   term::GraphicsComposer graphics_view_;  // the graphics screen as terminal cells
-  Frame put_{0, 0};                       // the cells last given to ncurses
   bool held_ = false;    // the terminal is too small for the screen: the game waits
   std::string failure_;  // why the terminal ended the program, for Finish to say
 
@@ -374,7 +369,8 @@ void TerminalHost::Paint(bool full) {
 void TerminalHost::ShowFrame(const Frame& frame) {
   held_ = !frame.fits;
   if (held_) PauseClock();
-  PutFrame(frame);
+  if (!term::WriteToTerminal(STDOUT_FILENO, output_.Update(frame)))
+    Fail("the screen cannot be drawn on the terminal");
 }
 
 // The graphics screen as images where they fit: the text cells blank, the picture over them.
@@ -393,7 +389,7 @@ bool TerminalHost::PaintPixels(bool full) {
     RemovePixels();
     ClearScreen();
   }
-  PutFrame(Frame(COLS, LINES));
+  ShowFrame(Frame(COLS, LINES));
   term::WriteToTerminal(STDOUT_FILENO, pixels_->Draw(graphics_));
   return true;
 }
@@ -402,74 +398,12 @@ void TerminalHost::RemovePixels() {
   if (pixels_ && pixels_->Showing()) term::WriteToTerminal(STDOUT_FILENO, pixels_->Remove());
 }
 
-// The next refresh clears the terminal and puts every cell again.
+// ncurses clears the terminal, taking its modes back after a stop; every cell is written
+// again next.
 void TerminalHost::ClearScreen() {
   clearok(curscr, TRUE);
-  put_ = Frame(0, 0);
-}
-
-// Gives ncurses the cells that differ from those it was given last.
-void TerminalHost::PutFrame(const Frame& frame) {
-  const bool all = put_.columns != frame.columns || put_.rows != frame.rows;
-  std::vector<cchar_t> row(static_cast<std::size_t>(frame.columns));
-  for (int y = 0; y < frame.rows; ++y) {
-    int first = 0, last = frame.columns - 1;
-    if (!all) {
-      while (first <= last && frame.At(first, y) == put_.At(first, y)) ++first;
-      while (last >= first && frame.At(last, y) == put_.At(last, y)) --last;
-      if (first > last) continue;
-    }
-    for (int x = first; x <= last; ++x) {
-      const TermCell& cell = frame.At(x, y);
-      wchar_t text[2] = {static_cast<wchar_t>(cell.ch), L'\0'};
-      attr_t attrs = A_NORMAL;
-      int pair = 0;
-      if (depth_ == term::ColourDepth::kNone) {
-        // No colours: lit or dark by brightness, the half blocks chosen to match.
-        auto lit = [](std::uint8_t vga) {
-          if (vga == term::kTerminalDefault) return false;
-          const Rgb& rgb = kVgaPalette[vga & 0x0F];
-          return rgb.r * 30 + rgb.g * 59 + rgb.b * 11 >= 8000;
-        };
-        if (cell.ch == term::kUpperHalf || (cell.ch == U' ' && cell.fg == cell.bg)) {
-          const bool upper = lit(cell.fg), lower = lit(cell.bg);
-          text[0] = upper ? (lower ? L'█' : L'▀') : (lower ? L'▄' : L' ');
-        } else if (lit(cell.bg)) {
-          attrs = A_REVERSE;
-        }
-      } else {
-        pair = PairOf(cell.fg, cell.bg);
-        if (depth_ == term::ColourDepth::k8 && cell.fg != term::kTerminalDefault &&
-            term::MapColour(depth_, cell.fg).bold)
-          attrs = A_BOLD;
-      }
-      setcchar(&row[static_cast<std::size_t>(x)], text, attrs, static_cast<short>(pair), &pair);
-    }
-    mvwadd_wchnstr(stdscr, y, first, &row[static_cast<std::size_t>(first)], last + 1 - first);
-  }
-  put_ = frame;
-  if (frame.cursor) {
-    leaveok(stdscr, FALSE);
-    curs_set(1);
-    wmove(stdscr, frame.cursor->second, frame.cursor->first);
-  } else {
-    leaveok(stdscr, TRUE);
-    curs_set(0);
-  }
   if (wrefresh(stdscr) == ERR) Fail("the screen cannot be drawn on the terminal");
-}
-
-int TerminalHost::PairOf(std::uint8_t fg, std::uint8_t bg) {
-  auto index = [](std::uint8_t c) { return c == term::kTerminalDefault ? 16 : (c & 0x0F); };
-  int& pair = pairs_[static_cast<std::size_t>(index(fg) * 17 + index(bg))];
-  if (pair < 0) {
-    auto number = [this](std::uint8_t c) {
-      return c == term::kTerminalDefault ? -1 : term::MapColour(depth_, c).number;
-    };
-    pair = alloc_pair(number(fg), number(bg));
-    if (pair < 0) pair = 0;
-  }
-  return pair;
+  output_.Forget();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -491,6 +425,7 @@ void TerminalHost::Suspend() {
   const bool was_paused = paused_;
   PauseClock();
   RemovePixels();
+  term::WriteToTerminal(STDOUT_FILENO, output_.Release());
   terminal_.Leave();
   term::StopAsSuspended();
   // Continued: take the terminal back, at whatever size it has now.
@@ -533,10 +468,7 @@ std::unique_ptr<Host> OpenTerminalHost(std::string& why_not, const term::Grid& g
     why_not = "TERM is not set";
     return nullptr;
   }
-  if (!UseUtf8Locale()) {
-    why_not = "no UTF-8 locale is available (try LANG=C.UTF-8)";
-    return nullptr;
-  }
+  UseLocale();
   termios saved{};
   if (tcgetattr(STDOUT_FILENO, &saved) != 0) {
     why_not = std::string("cannot read the terminal's settings: ") + std::strerror(errno);

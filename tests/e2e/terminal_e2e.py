@@ -246,7 +246,7 @@ class TerminalEndToEnd(PaneTestCase):
         run.pump(4.0)
         steps = bursts(run.chunks, started + 0.8)  # steady play, one burst a step
         self.assertGreaterEqual(len(steps), 4, steps)
-        self.assertGreater(first, 1000, "the first picture is drawn whole")
+        self.assertGreater(first, 500, "the first picture is drawn whole")
         self.assertLess(max(steps), 200, steps)
 
 

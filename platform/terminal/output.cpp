@@ -1,0 +1,219 @@
+// Writing frames to the terminal: each changed cell's character in the locale's charset,
+// with cursor moves and attribute changes only where they are needed. Colours go out by
+// the terminal's own strings, except 24-bit ones, which are written as RGB: a terminal that
+// takes them takes them in that form, and so black stays black whatever the palette.
+#include "platform/terminal/output.h"
+
+#include <curses.h>
+
+#include <array>
+#include <cstring>
+
+#include "platform/palette.h"
+#include "platform/terminal/half_blocks.h"
+
+namespace pc::term {
+
+namespace {
+
+constexpr int kAnyColour = -2;  // a blank's foreground: it shows none
+
+// The string without terminfo's delay marks: a terminal of today needs no padding.
+std::string WithoutPadding(const char* text) {
+  std::string bytes;
+  if (text == nullptr || text == reinterpret_cast<char*>(-1)) return bytes;
+  for (const char* at = text; *at != '\0'; ++at) {
+    if (at[0] == '$' && at[1] == '<' && std::strchr(at, '>') != nullptr) {
+      at = std::strchr(at, '>');
+      continue;
+    }
+    bytes.push_back(*at);
+  }
+  return bytes;
+}
+
+std::string Capability(const char* name) { return WithoutPadding(tigetstr(name)); }
+
+// How bright a VGA colour looks, for terminals that show only lit and dark: dark, a middle
+// tone shown as a pattern, or lit.
+enum class Tone { kDark, kHalf, kLit };
+Tone ToneOf(std::uint8_t vga) {
+  if (vga == kTerminalDefault) return Tone::kDark;
+  const Rgb& rgb = kVgaPalette[vga & 0x0F];
+  const int light = rgb.r * 30 + rgb.g * 59 + rgb.b * 11;  // 0-25500
+  return light >= 8000 ? Tone::kLit : light >= 4000 ? Tone::kHalf : Tone::kDark;
+}
+
+// Block characters by the quarters they light: 1 upper left, 2 upper right, 4 lower left,
+// 8 lower right.
+constexpr std::array<char32_t, 16> kQuarters = {U' ', U'▘', U'▝', U'▀', U'▖', U'▌', U'▞', U'▛',
+                                                U'▗', U'▚', U'▐', U'▜', U'▄', U'▙', U'▟', U'█'};
+
+}  // namespace
+
+TerminalControls ControlsOfTerminal(ColourDepth depth) {
+  TerminalControls controls;
+  controls.depth = depth;
+  controls.clear = Capability("clear");
+  controls.cursor_address = Capability("cup");
+  controls.attrs_off = Capability("sgr0");
+  controls.bold = Capability("bold");
+  controls.reverse = Capability("rev");
+  controls.foreground = Capability("setaf");
+  controls.background = Capability("setab");
+  controls.cursor_hidden = Capability("civis");
+  controls.cursor_shown = Capability("cnorm");
+  controls.erases_in_colour = tigetflag("bce") > 0;
+  controls.scrolls_at_last_cell = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  return controls;
+}
+
+// ---------------------------------------------------------------------------------------
+// How cells look
+
+TerminalOutput::TerminalOutput(TerminalControls controls, Charset& charset)
+    : controls_(std::move(controls)), charset_(charset) {
+  for (std::uint8_t vga = 0; vga < 16; ++vga) colours_[vga] = MapColour(controls_.depth, vga);
+}
+
+char32_t TerminalOutput::Monochrome(const TermCell& cell, bool& reverse) {
+  reverse = false;
+  const bool picture = cell.ch == kUpperHalf || (cell.ch == U' ' && cell.fg == cell.bg);
+  if (!picture) {
+    reverse = ToneOf(cell.bg) == Tone::kLit;  // text on a lit ground: dark on light
+    return cell.ch;
+  }
+  // Lit and dark halves as block characters; a middle tone lights the left quarter of
+  // its half, so the item and the worm differ in shape.
+  const bool quarters = charset_.Has(U'▘') && charset_.Has(U'▙');
+  auto lit = [quarters](Tone tone, int left, int right) {
+    if (tone == Tone::kLit) return left | right;
+    return tone == Tone::kHalf && quarters ? left : 0;
+  };
+  const int bits = lit(ToneOf(cell.fg), 1, 2) | lit(ToneOf(cell.bg), 4, 8);
+  if (!charset_.Has(U'▀')) {
+    // No block characters: a lit cell in reverse video, a middle tone as a mark.
+    reverse = bits == 15;
+    return ToneOf(cell.fg) == Tone::kHalf ? U'#' : U' ';
+  }
+  return kQuarters[static_cast<std::size_t>(bits)];
+}
+
+TerminalOutput::Look TerminalOutput::LookOf(const TermCell& cell) {
+  Look look;
+  if (controls_.depth == ColourDepth::kNone) {
+    look.ch = Monochrome(cell, look.reverse);
+  } else {
+    look.ch = cell.ch;
+    auto colour = [this](std::uint8_t vga) {
+      return vga == kTerminalDefault ? -1 : colours_[vga & 0x0F].number;
+    };
+    look.fg = colour(cell.fg);
+    look.bg = colour(cell.bg);
+    look.bold = cell.fg != kTerminalDefault && colours_[cell.fg & 0x0F].bold;
+  }
+  look.ch = charset_.Shown(look.ch);
+  if (look.ch == U' ' && !look.reverse) look.fg = kAnyColour, look.bold = false;
+  return look;
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+void TerminalOutput::Forget() {
+  known_ = false;
+  attributes_.reset();
+  at_.reset();
+  cursor_visible_.reset();
+}
+
+void TerminalOutput::Move(int column, int row) {
+  if (at_ == std::pair{column, row}) return;
+  out_ += WithoutPadding(tiparm(controls_.cursor_address.c_str(), row, column));
+  at_ = {column, row};
+}
+
+void TerminalOutput::Attributes(const Look& look) {
+  Look now = attributes_.value_or(Look{});
+  const bool to_default = (look.fg == -1 && now.fg != -1) || (look.bg == -1 && now.bg != -1);
+  if (!attributes_ || (now.bold && !look.bold) || (now.reverse && !look.reverse) || to_default) {
+    out_ += controls_.attrs_off;
+    now = Look{};
+  }
+  if (look.bold && !now.bold) out_ += controls_.bold;
+  if (look.reverse && !now.reverse) out_ += controls_.reverse;
+  const bool fg = look.fg >= 0 && look.fg != now.fg;
+  const bool bg = look.bg >= 0 && look.bg != now.bg;
+  if (controls_.depth == ColourDepth::kDirect) {
+    auto rgb = [](int c) {
+      return std::to_string(c >> 16 & 0xFF) + ";" + std::to_string(c >> 8 & 0xFF) + ";" +
+             std::to_string(c & 0xFF);
+    };
+    if (fg || bg) {
+      out_ += "\x1b[";
+      if (fg) out_ += "38;2;" + rgb(look.fg) + (bg ? ";" : "");
+      if (bg) out_ += "48;2;" + rgb(look.bg);
+      out_ += "m";
+    }
+  } else {
+    if (fg) out_ += WithoutPadding(tiparm(controls_.foreground.c_str(), look.fg));
+    if (bg) out_ += WithoutPadding(tiparm(controls_.background.c_str(), look.bg));
+  }
+  if (look.fg != kAnyColour) now.fg = look.fg;
+  now.bg = look.bg;
+  now.bold = look.bold;
+  now.reverse = look.reverse;
+  attributes_ = now;
+}
+
+std::string TerminalOutput::Update(const Frame& frame) {
+  out_.clear();
+  if (!known_ || columns_ != frame.columns || rows_ != frame.rows) {
+    // Cleared in the first cell's colour where clearing takes one: a screen of one
+    // colour then costs one sequence.
+    Look ground{U' ', -1, -1, false, false};
+    if (controls_.erases_in_colour && !frame.cells.empty()) {
+      const Look first = LookOf(frame.cells.front());
+      if (first.ch == U' ' && !first.reverse) ground.bg = first.bg;
+    }
+    Attributes(ground);
+    out_ += controls_.clear;
+    at_ = {0, 0};
+    ground.fg = kAnyColour;
+    known_ = true;
+    columns_ = frame.columns, rows_ = frame.rows;
+    looks_.assign(frame.cells.size(), ground);
+  }
+  for (int row = 0; row < frame.rows; ++row) {
+    for (int column = 0; column < frame.columns; ++column) {
+      if (controls_.scrolls_at_last_cell && row == frame.rows - 1 && column == frame.columns - 1)
+        continue;
+      const std::size_t i = static_cast<std::size_t>(row * frame.columns + column);
+      const Look look = LookOf(frame.cells[i]);
+      if (look == looks_[i]) continue;
+      Move(column, row);
+      Attributes(look);
+      out_ += charset_.Bytes(look.ch);
+      looks_[i] = look;
+      if (++at_->first >= frame.columns) at_.reset();  // the cursor may wait to wrap
+    }
+  }
+  if (frame.cursor) {
+    Move(frame.cursor->first, frame.cursor->second);
+    if (cursor_visible_ != true) out_ += controls_.cursor_shown;
+    cursor_visible_ = true;
+  } else {
+    if (cursor_visible_ != false) out_ += controls_.cursor_hidden;
+    cursor_visible_ = false;
+  }
+  return out_;
+}
+
+std::string TerminalOutput::Release() {
+  std::string bytes = controls_.attrs_off + controls_.cursor_shown;
+  attributes_.reset();
+  cursor_visible_ = true;
+  return bytes;
+}
+
+}  // namespace pc::term

@@ -1,0 +1,78 @@
+// Frames as bytes for the terminal: only the cells that changed since the frame before,
+// in the terminal's colours (24-bit where it takes them) and the locale's charset.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/terminal/charset.h"
+#include "platform/terminal/colours.h"
+#include "platform/terminal/frame.h"
+
+namespace pc::term {
+
+// What the terminal is told with: its control strings (empty where it has none) and what
+// it does on its own.
+struct TerminalControls {
+  ColourDepth depth = ColourDepth::kNone;
+  std::string clear;           // clears the screen, cursor home
+  std::string cursor_address;  // parameterised: row, column from 0
+  std::string attrs_off;       // attributes and colours back to normal
+  std::string bold;
+  std::string reverse;
+  std::string foreground;  // parameterised: colour number (palette depths)
+  std::string background;
+  std::string cursor_hidden;
+  std::string cursor_shown;
+  bool erases_in_colour = false;      // clearing fills with the current background
+  bool scrolls_at_last_cell = false;  // writing the bottom-right cell scrolls the screen
+};
+
+// The controls of the terminal ncurses has set up, at the given depth.
+TerminalControls ControlsOfTerminal(ColourDepth depth);
+
+class TerminalOutput {
+ public:
+  // Characters go out through the charset, which must outlive the output.
+  TerminalOutput(TerminalControls controls, Charset& charset);
+
+  // The bytes that make the terminal show the frame: all of it after Forget() or a change
+  // of size, else the cells that differ from the frame before, and the cursor.
+  std::string Update(const Frame& frame);
+  // The screen's contents are unknown (cleared by someone else, resized, handed back).
+  void Forget();
+  // The bytes that leave the terminal in normal attributes with the cursor shown.
+  std::string Release();
+
+  // How one cell is written: its character and the attributes it needs.
+  struct Look {
+    char32_t ch = U' ';
+    int fg = -1;  // terminal colour; -1: the terminal's default
+    int bg = -1;
+    bool bold = false;
+    bool reverse = false;
+    bool operator==(const Look&) const = default;
+  };
+  Look LookOf(const TermCell& cell);
+
+ private:
+  void Move(int column, int row);
+  void Attributes(const Look& look);
+  char32_t Monochrome(const TermCell& cell, bool& reverse);
+
+  TerminalControls controls_;
+  Charset& charset_;
+  std::string out_;
+  std::array<TermColour, 16> colours_;  // the VGA colours at the terminal's depth
+  bool known_ = false;                  // false: what the screen shows is unknown
+  int columns_ = 0, rows_ = 0;
+  std::vector<Look> looks_;                // what each cell shows
+  std::optional<Look> attributes_;         // in force; none: unknown
+  std::optional<std::pair<int, int>> at_;  // the cursor's column and row; none: unknown
+  std::optional<bool> cursor_visible_;
+};
+
+}  // namespace pc::term
