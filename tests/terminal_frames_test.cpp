@@ -1,8 +1,9 @@
 // What the terminal host shows: the half-block renderer on small pictures, the game's
 // graphics screen as a played game shows it, composed whole and step by step, the text
-// screen on terminals of several sizes, and colours.
+// screen on terminals of several sizes, colours, charsets, and the bytes written.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,9 +11,11 @@
 #include "game_driver.h"
 #include "platform/glyphs/codepage.h"
 #include "platform/surface.h"
+#include "platform/terminal/charset.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/frame.h"
 #include "platform/terminal/half_blocks.h"
+#include "platform/terminal/output.h"
 #include "platform/text_screen.h"
 
 namespace {
@@ -29,6 +32,7 @@ constexpr Grid kSmallGrid{10, 0, 0};  // the small pictures' cells
 // Small pictures
 
 constexpr std::uint8_t kBlack = 0, kGreen = 2, kRed = 4, kWhite = 15;
+constexpr char32_t kUpperHalfChar = pc::term::kUpperHalf;
 
 Image Filled(int width, int height, std::uint8_t colour) {
   return Image{width, height, kBlack, kSmallGrid,
@@ -222,7 +226,7 @@ TEST(HalfBlocks, LabelsAreTextAtTheirPlace) {
 // The game's graphics screen
 
 // The playfield's cells.
-constexpr Grid kField{10, 150, 150};
+constexpr Grid kField{kCellSize, kFieldMin, kFieldMin};
 
 // The graphics screens a short game shows, in order: the field waiting for the first key,
 // then each step of a run right, a turn down and a few steps more.
@@ -472,6 +476,146 @@ TEST(Colours, VgaColoursAtEveryDepth) {
   EXPECT_EQ(pc::term::DepthOf(88), ColourDepth::k16);
   EXPECT_EQ(pc::term::DepthOf(8), ColourDepth::k8);
   EXPECT_EQ(pc::term::DepthOf(0), ColourDepth::kNone);
+}
+
+TEST(Colours, ColortermMakesATerminalWithColours24Bit) {
+  using pc::term::ColourDepth;
+  struct Case {
+    int colours;
+    const char* colorterm;
+    ColourDepth expected;
+  };
+  const Case cases[] = {
+      {256, "truecolor", ColourDepth::kDirect}, {8, "24bit", ColourDepth::kDirect},
+      {256, nullptr, ColourDepth::k256},        {256, "yes", ColourDepth::k256},
+      {-1, "truecolor", ColourDepth::kNone},  // no colours in the entry: monochrome
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.colours << " " << (c.colorterm ? c.colorterm : "-"));
+    EXPECT_EQ(pc::term::DepthFor(c.colours, c.colorterm), c.expected);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Charsets and output
+
+// Runs the test with LC_CTYPE set to the locale, and puts the old one back.
+class InLocale {
+ public:
+  explicit InLocale(const char* name) : old_(std::setlocale(LC_CTYPE, nullptr)) {
+    EXPECT_NE(std::setlocale(LC_CTYPE, name), nullptr) << name;
+  }
+  ~InLocale() { std::setlocale(LC_CTYPE, old_.c_str()); }
+
+ private:
+  std::string old_;
+};
+
+TEST(Charset, ALetterTheCharsetLacksGetsAReadableStandIn) {
+  const InLocale ascii("C");
+  pc::term::Charset charset;
+  struct Case {
+    char32_t ch, shown;
+  };
+  const Case cases[] = {{U'A', U'A'}, {U'é', U'e'}, {U'ő', U'o'},          {U'Ű', U'U'},
+                        {U'│', U'|'}, {U'─', U'-'}, {kUpperHalfChar, U'?'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.ch));
+    EXPECT_EQ(charset.Shown(c.ch), c.shown);
+    EXPECT_EQ(charset.Bytes(c.ch), std::string(1, static_cast<char>(c.shown)));
+  }
+  EXPECT_FALSE(charset.Has(kUpperHalfChar));
+}
+
+TEST(Charset, Utf8HasEveryCharacter) {
+  const InLocale utf8("C.UTF-8");
+  pc::term::Charset charset;
+  for (char32_t ch : {U'ő', U'▀', U'☺', U'▙'}) {
+    EXPECT_EQ(charset.Shown(ch), ch);
+  }
+  EXPECT_EQ(charset.Bytes(U'ő'), "\xC5\x91");
+}
+
+// An xterm-like terminal at the given depth, its strings written out.
+pc::term::TerminalControls Xterm(pc::term::ColourDepth depth) {
+  pc::term::TerminalControls controls;
+  controls.depth = depth;
+  controls.clear = "\x1b[H\x1b[2J";
+  controls.cursor_address = "\x1b[%i%p1%d;%p2%dH";
+  controls.attrs_off = "\x1b[m";
+  controls.bold = "\x1b[1m";
+  controls.reverse = "\x1b[7m";
+  controls.foreground = "\x1b[38;5;%p1%dm";
+  controls.background = "\x1b[48;5;%p1%dm";
+  controls.cursor_hidden = "\x1b[?25l";
+  controls.cursor_shown = "\x1b[?25h";
+  controls.erases_in_colour = true;
+  return controls;
+}
+
+TEST(TerminalOutput, AStepWritesOnlyItsCellsAndBlackIsTrueBlack) {
+  const InLocale utf8("C.UTF-8");
+  pc::term::Charset charset;
+  pc::term::TerminalOutput output(Xterm(pc::term::ColourDepth::kDirect), charset);
+  Frame frame(4, 2, pc::term::TermCell{U' ', kBlack, kBlack});
+  frame.At(1, 0) = {U' ', kGreen, kGreen};
+  const std::string first = output.Update(frame);
+  // Cleared in black as RGB, the one green cell written, the cursor hidden.
+  EXPECT_EQ(first, "\x1b[m\x1b[48;2;0;0;0m\x1b[H\x1b[2J\x1b[1;2H\x1b[48;2;0;170;0m \x1b[?25l");
+  EXPECT_EQ(output.Update(frame), "");
+  frame.At(3, 1) = {kUpperHalfChar, kBlack, kRed};
+  EXPECT_EQ(output.Update(frame), "\x1b[2;4H\x1b[38;2;0;0;0;48;2;170;0;0m\xE2\x96\x80");
+  output.Forget();
+  EXPECT_EQ(output.Update(frame).substr(0, 25), first.substr(0, 25));  // all again
+}
+
+TEST(TerminalOutput, PaletteColoursGoOutByTheTerminalsStrings) {
+  const InLocale utf8("C.UTF-8");
+  pc::term::Charset charset;
+  pc::term::TerminalOutput output(Xterm(pc::term::ColourDepth::k256), charset);
+  Frame frame(2, 1, pc::term::TermCell{U'x', kWhite, kBlack});
+  EXPECT_EQ(output.Update(frame), "\x1b[m\x1b[H\x1b[2J\x1b[38;5;231m\x1b[48;5;16mxx\x1b[?25l");
+  frame.cursor = {{0, 0}};
+  EXPECT_EQ(output.Update(frame), "\x1b[1;1H\x1b[?25h");
+}
+
+TEST(TerminalOutput, MonochromeShowsTheWormAndTheItemInShapesOfTheirOwn) {
+  const InLocale utf8("C.UTF-8");
+  pc::term::Charset charset;
+  pc::term::TerminalOutput output(Xterm(pc::term::ColourDepth::kNone), charset);
+  using Cell = pc::term::TermCell;
+  struct Case {
+    Cell cell;
+    char32_t ch;
+    bool reverse;
+  };
+  const Case cases[] = {
+      {{kUpperHalfChar, kBlack, kGreen}, U'▄', false},  // the worm over the field
+      {{kUpperHalfChar, kRed, kGreen}, U'▙', false},    // the item over the field
+      {{kUpperHalfChar, kGreen, kRed}, U'▛', false},
+      {{U' ', kGreen, kGreen}, U'█', false},
+      {{U' ', kBlack, kBlack}, U' ', false},
+      {{U'M', 0, 7}, U'M', true},  // text on a lit ground
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.ch));
+    const auto look = output.LookOf(c.cell);
+    EXPECT_EQ(look.ch, c.ch);
+    EXPECT_EQ(look.reverse, c.reverse);
+  }
+}
+
+TEST(TerminalOutput, WithoutBlockCharactersAMonochromePictureIsInReverseBlanks) {
+  const InLocale ascii("C");
+  pc::term::Charset charset;
+  pc::term::TerminalOutput output(Xterm(pc::term::ColourDepth::kNone), charset);
+  const auto field = output.LookOf({U' ', kGreen, kGreen});
+  const auto worm = output.LookOf({U' ', kBlack, kBlack});
+  const auto item = output.LookOf({U' ', kRed, kRed});
+  EXPECT_EQ(field.ch, U' ');
+  EXPECT_TRUE(field.reverse);
+  EXPECT_FALSE(worm.reverse);
+  EXPECT_NE(item.ch, worm.ch);
 }
 
 }  // namespace
