@@ -560,8 +560,9 @@ TEST(TerminalOutput, AStepWritesOnlyItsCellsAndBlackIsTrueBlack) {
   Frame frame(4, 2, pc::term::TermCell{U' ', kBlack, kBlack});
   frame.At(1, 0) = {U' ', kGreen, kGreen};
   const std::string first = output.Update(frame);
-  // Cleared in black as RGB, the one green cell written, the cursor hidden.
-  EXPECT_EQ(first, "\x1b[m\x1b[48;2;0;0;0m\x1b[H\x1b[2J\x1b[1;2H\x1b[48;2;0;170;0m \x1b[?25l");
+  // Cleared in black as RGB, the one green cell written (the black one before it rather
+  // than a move), the cursor hidden.
+  EXPECT_EQ(first, "\x1b[m\x1b[48;2;0;0;0m\x1b[H\x1b[2J \x1b[48;2;0;170;0m \x1b[?25l");
   EXPECT_EQ(output.Update(frame), "");
   frame.At(3, 1) = {kUpperHalfChar, kBlack, kRed};
   EXPECT_EQ(output.Update(frame), "\x1b[2;4H\x1b[38;2;0;0;0;48;2;170;0;0m\xE2\x96\x80");

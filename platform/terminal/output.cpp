@@ -133,6 +133,25 @@ void TerminalOutput::Move(int column, int row) {
   at_ = {column, row};
 }
 
+// A short gap on the cursor's row is written again rather than jumped when its cells
+// need no change of attributes: fewer bytes than a move, and text stays whole.
+void TerminalOutput::Bridge(int column, int row) {
+  constexpr int kLongestBridge = 4;
+  if (!at_ || at_->second != row || column <= at_->first || column - at_->first > kLongestBridge)
+    return;
+  std::string bytes;
+  for (int x = at_->first; x < column; ++x) {
+    const Look& look = looks_[static_cast<std::size_t>(row * columns_ + x)];
+    const Look& now = *attributes_;
+    if (look.bg != now.bg || look.bold != now.bold || look.reverse != now.reverse ||
+        (look.fg != kAnyColour && look.fg != now.fg))
+      return;
+    bytes += charset_.Bytes(look.ch);
+  }
+  out_ += bytes;
+  at_->first = column;
+}
+
 void TerminalOutput::Attributes(const Look& look) {
   Look now = attributes_.value_or(Look{});
   const bool to_default = (look.fg == -1 && now.fg != -1) || (look.bg == -1 && now.bg != -1);
@@ -191,6 +210,7 @@ std::string TerminalOutput::Update(const Frame& frame) {
       const std::size_t i = static_cast<std::size_t>(row * frame.columns + column);
       const Look look = LookOf(frame.cells[i]);
       if (look == looks_[i]) continue;
+      Bridge(column, row);
       Move(column, row);
       Attributes(look);
       out_ += charset_.Bytes(look.ch);

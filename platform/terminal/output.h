@@ -59,6 +59,7 @@ class TerminalOutput {
   Look LookOf(const TermCell& cell);
 
  private:
+  void Bridge(int column, int row);
   void Move(int column, int row);
   void Attributes(const Look& look);
   char32_t Monochrome(const TermCell& cell, bool& reverse);
