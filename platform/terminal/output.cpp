@@ -32,8 +32,6 @@ std::string WithoutPadding(const char* text) {
   return bytes;
 }
 
-std::string Capability(const char* name) { return WithoutPadding(tigetstr(name)); }
-
 // How bright a VGA colour looks, for terminals that show only lit and dark: dark, a middle
 // tone shown as a pattern, or lit.
 enum class Tone { kDark, kHalf, kLit };
@@ -51,18 +49,20 @@ constexpr std::array<char32_t, 16> kQuarters = {U' ', U'▘', U'▝', U'▀', U'
 
 }  // namespace
 
+std::string TerminalString(const char* name) { return WithoutPadding(tigetstr(name)); }
+
 TerminalControls ControlsOfTerminal(ColourDepth depth) {
   TerminalControls controls;
   controls.depth = depth;
-  controls.clear = Capability("clear");
-  controls.cursor_address = Capability("cup");
-  controls.attrs_off = Capability("sgr0");
-  controls.bold = Capability("bold");
-  controls.reverse = Capability("rev");
-  controls.foreground = Capability("setaf");
-  controls.background = Capability("setab");
-  controls.cursor_hidden = Capability("civis");
-  controls.cursor_shown = Capability("cnorm");
+  controls.clear = TerminalString("clear");
+  controls.cursor_address = TerminalString("cup");
+  controls.attrs_off = TerminalString("sgr0");
+  controls.bold = TerminalString("bold");
+  controls.reverse = TerminalString("rev");
+  controls.foreground = TerminalString("setaf");
+  controls.background = TerminalString("setab");
+  controls.cursor_hidden = TerminalString("civis");
+  controls.cursor_shown = TerminalString("cnorm");
   controls.erases_in_colour = tigetflag("bce") > 0;
   controls.scrolls_at_last_cell = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   return controls;
