@@ -267,6 +267,7 @@ class TerminalHost final : public Host {
   void ResumeClock();
   // Ends the program with status 1; Finish says why.
   [[noreturn]] void Fail(std::string why);
+  [[noreturn]] void FailToDraw();
 
   TakenTerminal terminal_;
   term::KeyInput keys_{term::kEscapeDelayMs};
@@ -369,8 +370,15 @@ void TerminalHost::Paint(bool full) {
 void TerminalHost::ShowFrame(const Frame& frame) {
   held_ = !frame.fits;
   if (held_) PauseClock();
-  if (!term::WriteToTerminal(STDOUT_FILENO, output_.Update(frame)))
-    Fail("the screen cannot be drawn on the terminal");
+  if (!term::WriteToTerminal(STDOUT_FILENO, output_.Update(frame))) FailToDraw();
+}
+
+// A write that fails on a terminal that hung up meanwhile is the hangup's doing.
+void TerminalHost::FailToDraw() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  if (poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+    Fail("the terminal's input has closed");
+  Fail("the screen cannot be drawn on the terminal");
 }
 
 // The graphics screen as images where they fit: the text cells blank, the picture over them.
@@ -402,7 +410,7 @@ void TerminalHost::RemovePixels() {
 // again next.
 void TerminalHost::ClearScreen() {
   clearok(curscr, TRUE);
-  if (wrefresh(stdscr) == ERR) Fail("the screen cannot be drawn on the terminal");
+  if (wrefresh(stdscr) == ERR) FailToDraw();
   output_.Forget();
 }
 
