@@ -2,6 +2,9 @@
 // cursor, and where the picture sits in windows of various sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <string>
 #include <vector>
 
 #include "platform/glyphs/codepage.h"
@@ -39,14 +42,6 @@ TEST(WindowPicture, GraphicsShowThePaletteAndTheBackgroundColourForIndexZero) {
   EXPECT_EQ(at(150, 200), kGreen);
 }
 
-// The pixels of one text cell, as the font and the cell's colours give them.
-std::vector<std::uint32_t> ExpectedCell(std::uint8_t ch, std::uint32_t fg, std::uint32_t bg) {
-  std::vector<std::uint32_t> cell;
-  for (int line = 0; line < 16; ++line)
-    for (int x = 0; x < 8; ++x) cell.push_back((kFont8x16[ch][line] & (0x80 >> x)) ? fg : bg);
-  return cell;
-}
-
 std::vector<std::uint32_t> CellPixels(const std::vector<std::uint32_t>& px, int column, int row) {
   std::vector<std::uint32_t> cell;
   for (int line = 0; line < 16; ++line)
@@ -55,31 +50,75 @@ std::vector<std::uint32_t> CellPixels(const std::vector<std::uint32_t>& px, int 
   return cell;
 }
 
+// A text cell as 16 lines of 8 characters: '#' for the foreground colour, '.' for the
+// background, '?' for any other colour.
+std::vector<std::string> Shape(const std::vector<std::uint32_t>& px, int column, int row,
+                               std::uint32_t fg, std::uint32_t bg) {
+  const std::vector<std::uint32_t> cell = CellPixels(px, column, row);
+  std::vector<std::string> lines(16);
+  for (std::size_t i = 0; i < cell.size(); ++i)
+    lines[i / 8] += cell[i] == fg ? '#' : cell[i] == bg ? '.' : '?';
+  return lines;
+}
+
+int Lit(const std::vector<std::string>& shape) {
+  int n = 0;
+  for (const std::string& line : shape)
+    n += static_cast<int>(std::count(line.begin(), line.end(), '#'));
+  return n;
+}
+
+const std::vector<std::string> kBlankCell(16, "........");
+
+// The pixels a glyph of the 8x16 font sets.
+int Pixels(std::uint8_t ch) {
+  int n = 0;
+  for (const std::uint8_t line : kFont8x16[ch]) n += std::popcount(line);
+  return n;
+}
+
 TEST(WindowPicture, TextCellsShowTheirGlyphInTheirColoursWithTheCursorUnderlined) {
   TextScreen text;
   text.SetForeground(14);
   text.SetBackground(1);
   text.Write("A");  // (1,1)
-  text.MoveCursor(80, 25);
   text.SetForeground(7);
   text.SetBackground(0);
+  text.MoveCursor(3, 2);
+  text.Write(Cp852("▀┤├"));
+  text.MoveCursor(80, 25);
   text.Write(Cp852("é"));   // the last cell; the cursor wraps and the screen scrolls
   text.MoveCursor(40, 12);  // the cursor rests on a blank cell
-  ASSERT_NE(kFont8x16['A'], kFont8x16[' ']);
 
   std::vector<std::uint32_t> px(kTextPixelWidth * kTextPixelHeight);
   DrawText(text, /*cursor_on=*/false, px.data());
-  // The write into the last cell scrolled the screen: 'A' went off the top, 'é' is on row 24.
-  EXPECT_EQ(CellPixels(px, 80, 24), ExpectedCell(130, kGrey, kBlack));
-  EXPECT_EQ(CellPixels(px, 40, 12), ExpectedCell(' ', kGrey, kBlack));
+  // The write into the last cell scrolled the screen: everything moved up one row, and 'A'
+  // went off the top.
+  EXPECT_EQ(Shape(px, 1, 1, kGrey, kBlack), kBlankCell);
+  std::vector<std::string> upper_half(8, "########");
+  upper_half.resize(16, "........");
+  EXPECT_EQ(Shape(px, 3, 1, kGrey, kBlack), upper_half);
+  // The leftmost pixel of a line is the glyph's first: ┤ reaches the left edge, ├ the right.
+  const std::vector<std::string> left_tee = Shape(px, 4, 1, kGrey, kBlack);
+  const std::vector<std::string> right_tee = Shape(px, 5, 1, kGrey, kBlack);
+  EXPECT_TRUE(std::any_of(left_tee.begin(), left_tee.end(), [](auto& l) { return l[0] == '#'; }));
+  EXPECT_TRUE(std::none_of(left_tee.begin(), left_tee.end(), [](auto& l) { return l[7] == '#'; }));
+  EXPECT_TRUE(std::any_of(right_tee.begin(), right_tee.end(), [](auto& l) { return l[7] == '#'; }));
+  EXPECT_TRUE(
+      std::none_of(right_tee.begin(), right_tee.end(), [](auto& l) { return l[0] == '#'; }));
+  const std::vector<std::string> e_acute = Shape(px, 80, 24, kGrey, kBlack);
+  EXPECT_EQ(Lit(e_acute), Pixels(static_cast<std::uint8_t>(Cp852("é")[0])));
+  EXPECT_EQ(Shape(px, 40, 12, kGrey, kBlack), kBlankCell);
 
   TextScreen colours;
   colours.SetForeground(14);
   colours.SetBackground(1);
   colours.Write("A");
   DrawText(colours, false, px.data());
-  EXPECT_EQ(CellPixels(px, 1, 1), ExpectedCell('A', kYellow, kBlue));
-  EXPECT_EQ(CellPixels(px, 2, 1), ExpectedCell(' ', kGrey, kBlack));
+  const std::vector<std::string> a = Shape(px, 1, 1, kYellow, kBlue);
+  EXPECT_EQ(Lit(a), Pixels('A'));  // in its two colours alone, with every pixel set
+  for (const std::string& line : a) EXPECT_EQ(line.find('?'), std::string::npos);
+  EXPECT_EQ(Shape(px, 2, 1, kGrey, kBlack), kBlankCell);
 
   // The cursor: two lines near the bottom of its cell in the cell's foreground.
   DrawText(text, /*cursor_on=*/true, px.data());
@@ -89,11 +128,11 @@ TEST(WindowPicture, TextCellsShowTheirGlyphInTheirColoursWithTheCursorUnderlined
     std::uint32_t want = (line == 13 || line == 14) ? kGrey : kBlack;
     for (int x = 0; x < 8; ++x) EXPECT_EQ(cursor[line * 8 + x], want);
   }
-  EXPECT_EQ(CellPixels(px, 80, 24), ExpectedCell(130, kGrey, kBlack));
+  EXPECT_EQ(Shape(px, 80, 24, kGrey, kBlack), e_acute);  // its neighbours keep their glyphs
 
   // Redrawing only the cursor's cell takes the cursor away again.
   DrawCell(text, 40, 12, false, px.data());
-  EXPECT_EQ(CellPixels(px, 40, 12), ExpectedCell(' ', kGrey, kBlack));
+  EXPECT_EQ(Shape(px, 40, 12, kGrey, kBlack), kBlankCell);
 }
 
 TEST(WindowPicture, PictureFitsByWholeMultiplesCentredWithBars) {
