@@ -7,7 +7,7 @@ target_link_libraries(terminal_frames_test PRIVATE wormfield_terminal)
 wormfield_gtest(terminal_signals_test terminal_signals_test.cpp)
 target_link_libraries(terminal_signals_test PRIVATE wormfield_terminal util)
 wormfield_gtest(terminal_pixels_test terminal_pixels_test.cpp)
-target_link_libraries(terminal_pixels_test PRIVATE wormfield_terminal)
+target_link_libraries(terminal_pixels_test PRIVATE wormfield_terminal util)
 
 # End-to-end: the real binary in tmux panes of their own (and on a pseudo-terminal), one
 # ctest entry a case so they run side by side.

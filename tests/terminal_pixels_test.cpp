@@ -2,13 +2,21 @@
 // libsixel's decoder, kitty images from base64 and zlib) onto a model of the terminal's
 // pixels and compared with the surface; the scale that fits; reading the terminal's answers.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sixel.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/glyphs/codepage.h"
@@ -366,6 +374,99 @@ TEST(TerminalAnswers, CellSizeAndProtocolFollowWhatTheTerminalSaid) {
   EXPECT_EQ(ChooseProtocol(GraphicsChoice::kAuto, sizes_only), std::nullopt);
   EXPECT_EQ(ChooseProtocol(GraphicsChoice::kKitty, sizes_only), ImageProtocol::kKitty);
   EXPECT_EQ(ChooseProtocol(GraphicsChoice::kBlocks, both), std::nullopt);
+}
+
+// A pseudo-terminal of 120x40 cells of 6x13 pixels whose other end plays the terminal: it
+// answers each query it is sent with the reply given, or never.
+class PlayedTerminal {
+ public:
+  explicit PlayedTerminal(std::vector<std::pair<std::string, std::string>> replies) {
+    for (auto& [query, reply] : replies) replies_.push_back({query, reply, 0});
+    EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    const winsize size{40, 120, 720, 520};
+    ioctl(slave_, TIOCSWINSZ, &size);
+    player_ = std::thread([this] { Play(); });
+  }
+  ~PlayedTerminal() {
+    close(slave_);  // the player sees the end
+    player_.join();
+    close(master_);
+  }
+  int fd() const { return slave_; }
+  std::string Sent() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sent_;
+  }
+
+ private:
+  void Play() {
+    for (;;) {
+      pollfd in{master_, POLLIN, 0};
+      if (poll(&in, 1, 2000) <= 0 || (in.revents & POLLIN) == 0) return;
+      char chunk[512];
+      const ssize_t n = read(master_, chunk, sizeof chunk);
+      if (n <= 0) return;
+      std::lock_guard<std::mutex> lock(mutex_);
+      sent_.append(chunk, static_cast<std::size_t>(n));
+      for (Reply& r : replies_) {
+        // Each time the query comes, once.
+        for (std::size_t at; (at = sent_.find(r.query, r.from)) != std::string::npos;) {
+          r.from = at + r.query.size();
+          if (write(master_, r.reply.data(), r.reply.size()) < 0) return;
+        }
+      }
+    }
+  }
+
+  int master_ = -1, slave_ = -1;
+  struct Reply {
+    std::string query, reply;
+    std::size_t from;  // where the next query is looked for
+  };
+  std::vector<Reply> replies_;
+  std::thread player_;
+  std::mutex mutex_;
+  std::string sent_;
+};
+
+TEST(AskTerminal, ASixelTerminalIsAskedTwiceAndItsSettingsArePutBack) {
+  PlayedTerminal terminal(
+      {{"\x1b[?2;1;0S", "\x1b[?2;0;1000;1000S"}, {"\x1b[c", "\x1b[?63;1;2;4;6c"}});
+  termios before{};
+  tcgetattr(terminal.fd(), &before);
+  const pc::term::TerminalAnswers answers =
+      pc::term::AskTerminal(terminal.fd(), terminal.fd(), 2000);
+  EXPECT_TRUE(answers.attributes);
+  EXPECT_TRUE(answers.sixel);
+  EXPECT_FALSE(answers.kitty);
+  EXPECT_EQ(answers.sixel_width, 1000);
+  termios after{};
+  tcgetattr(terminal.fd(), &after);
+  EXPECT_EQ(before.c_lflag, after.c_lflag) << "the terminal's settings are not put back";
+  // The kernel knows the pixels: the terminal is not asked for them.
+  EXPECT_EQ(terminal.Sent().find("\x1b[14t"), std::string::npos);
+
+  std::unique_ptr<PixelScreen> screen =
+      pc::term::OpenPixelScreen(pc::term::GraphicsChoice::kAuto, terminal.fd(), terminal.fd());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->Protocol(), ImageProtocol::kSixel);
+  EXPECT_EQ(screen->ScaleFor(120, 40), 1);
+}
+
+TEST(AskTerminal, ATerminalThatAnswersNothingGetsHalfBlocksUnlessAProtocolIsForced) {
+  PlayedTerminal terminal({});
+  const pc::term::TerminalAnswers answers = pc::term::AskTerminal(terminal.fd(), terminal.fd(), 50);
+  EXPECT_FALSE(answers.attributes);
+  EXPECT_NE(terminal.Sent().find("\x1b_Gi=31,"), std::string::npos) << "no kitty query";
+  EXPECT_NE(terminal.Sent().find("\x1b[c"), std::string::npos) << "no device attributes query";
+  EXPECT_EQ(
+      pc::term::OpenPixelScreen(pc::term::GraphicsChoice::kAuto, terminal.fd(), terminal.fd()),
+      nullptr);
+  std::unique_ptr<PixelScreen> forced =
+      pc::term::OpenPixelScreen(pc::term::GraphicsChoice::kKitty, terminal.fd(), terminal.fd());
+  ASSERT_NE(forced, nullptr);
+  EXPECT_EQ(forced->Protocol(), ImageProtocol::kKitty);
+  EXPECT_EQ(forced->ScaleFor(120, 40), 1);  // from the kernel's pixels
 }
 
 }  // namespace
