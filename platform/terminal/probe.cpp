@@ -78,8 +78,8 @@ void TakeKittyReply(std::string_view body, TerminalAnswers& answers) {
 
 }  // namespace
 
-std::string FirstQueries(bool ask_sizes) {
-  std::string queries(kKittyQuery);
+std::string FirstQueries(bool ask_kitty, bool ask_sizes) {
+  std::string queries = ask_kitty ? std::string(kKittyQuery) : std::string();
   if (ask_sizes) queries += "\x1b[14t\x1b[16t";  // text area and cell size in pixels
   queries += kDeviceAttributes;
   return queries;
@@ -186,7 +186,9 @@ TerminalAnswers AskTerminal(int in_fd, int out_fd, int timeout_ms) {
   const bool kernel_knows =
       ioctl(out_fd, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0;
   std::string replies;
-  AskRound(in_fd, out_fd, FirstQueries(!kernel_knows), timeout_ms, replies);
+  // GNU screen takes any application command as its status line's text.
+  const bool in_screen = std::getenv("STY") != nullptr;
+  AskRound(in_fd, out_fd, FirstQueries(!in_screen, !kernel_knows), timeout_ms, replies);
   ReadAnswers(replies, answers);
   if (answers.attributes && answers.sixel) {
     replies.clear();

@@ -21,9 +21,10 @@ struct TerminalAnswers {
   int cell_width = 0, cell_height = 0;      // one character cell in pixels
 };
 
-// The first round of queries: the kitty graphics query, the pixel sizes when the kernel does
-// not know them (ask_sizes), and the device attributes, which every terminal answers last.
-std::string FirstQueries(bool ask_sizes);
+// The first round of queries: the kitty graphics query (ask_kitty), the pixel sizes when the
+// kernel does not know them (ask_sizes), and the device attributes, which every terminal
+// answers last.
+std::string FirstQueries(bool ask_kitty, bool ask_sizes);
 // The second round, for a sixel terminal: the largest sixel image, then device attributes.
 std::string SixelQueries();
 // Reads the replies found in bytes into answers. Returns how many device attributes
