@@ -10,6 +10,7 @@ find_package(X11 REQUIRED)
 find_program(WORMFIELD_PYTHON3 python3 REQUIRED)
 wormfield_require_program(WORMFIELD_XVFB Xvfb xvfb)
 wormfield_require_program(WORMFIELD_XDOTOOL xdotool xdotool)
+wormfield_require_program(WORMFIELD_XDPYINFO xdpyinfo x11-utils)  # an X server taking connections
 wormfield_require_program(WORMFIELD_XWD xwd x11-apps)
 wormfield_require_program(WORMFIELD_XPROP xprop x11-utils)
 wormfield_require_program(WORMFIELD_OPENBOX openbox openbox)

@@ -55,10 +55,21 @@ def wait_for(what, predicate, timeout=15.0, interval=0.05):
 # --- the X server ---------------------------------------------------------------------
 
 class Xvfb:
+    """A private X server. Its number comes back through -displayfd, so runs never
+    collide; it is used only once a client has really connected to it, since a server
+    ending on the same number at that moment can take the new one's socket with it."""
+
     def __init__(self, screen=SCREEN):
         self.screen = screen
 
     def __enter__(self):
+        for _ in range(5):
+            if self._start() and self._takes_connections():
+                return self
+            self._stop()
+        raise Failed("Xvfb did not start: no client could connect to it")
+
+    def _start(self):
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % self.screen,
@@ -71,20 +82,34 @@ class Xvfb:
             ready, _, _ = select.select([read_end], [], [], max(0.0, end - time.monotonic()))
             chunk = os.read(read_end, 16) if ready else b""
             if not chunk:
-                self.proc.kill()
-                raise Failed("Xvfb did not start")
+                os.close(read_end)
+                return False
             number += chunk
         os.close(read_end)
         self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
         self.env.pop("WAYLAND_DISPLAY", None)
-        return self
+        return True
 
-    def __exit__(self, *exc):
+    def _takes_connections(self):
+        end = time.monotonic() + 5
+        while self.proc.poll() is None and time.monotonic() < end:
+            result = subprocess.run(["xdpyinfo"], env=self.env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, timeout=10)
+            if result.returncode == 0:
+                return True
+            time.sleep(0.05)
+        return False
+
+    def _stop(self):
         self.proc.terminate()
         try:
             self.proc.wait(5)
         except subprocess.TimeoutExpired:
             self.proc.kill()
+            self.proc.wait()
+
+    def __exit__(self, *exc):
+        self._stop()
 
     def run(self, *args, check_ok=True):
         result = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=10)
