@@ -1,5 +1,8 @@
 // Runs a fuzz target without libFuzzer over saved inputs: every file in the directories
-// (or the files) named on the command line, so the cases fuzzing found stay fixed.
+// (or the files) named on the command line, so the cases fuzzing found stay fixed. Each
+// runs on a thread with a small stack, so that deep recursion shows on small inputs.
+#include <pthread.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +13,27 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
+
+constexpr std::size_t kStackBytes = 256 * 1024;
+
+// Runs the target over the bytes on a thread of its own with a kStackBytes stack.
+void RunOnSmallStack(std::vector<std::uint8_t>& bytes) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kStackBytes);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    auto* input = static_cast<std::vector<std::uint8_t>*>(arg);
+    LLVMFuzzerTestOneInput(input->data(), input->size());
+    return nullptr;
+  };
+  if (pthread_create(&thread, &attr, run, &bytes) != 0) {
+    std::fprintf(stderr, "replay: cannot start a thread\n");
+    std::exit(1);
+  }
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
 
 void Replay(const std::filesystem::path& file) {
   std::vector<std::uint8_t> bytes;
@@ -24,7 +48,7 @@ void Replay(const std::filesystem::path& file) {
   std::fclose(in);
   std::printf("replaying %s (%zu bytes)\n", file.c_str(), bytes.size());
   std::fflush(stdout);
-  LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+  RunOnSmallStack(bytes);
 }
 
 }  // namespace

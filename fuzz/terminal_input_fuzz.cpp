@@ -2,6 +2,7 @@
 // reads as an xterm, and are decoded into keys; the decoded keys are checked against what
 // the bytes must give.
 #include <curses.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,8 +20,8 @@ namespace {
 using pc::term::InputEvent;
 using Kind = InputEvent::Kind;
 
-constexpr int kEscapeDelayMs = 1;         // every byte is in the pipe before decoding starts
-constexpr std::size_t kMaxBytes = 32768;  // half of a pipe's buffer: the write never blocks
+constexpr int kEscapeDelayMs = 1;    // every byte is in the pipe before decoding starts
+constexpr int kPipeBytes = 1 << 20;  // a pipe this large takes any input in one write
 
 // One ncurses screen for the whole run, reading the pipe. Each input is read to its end,
 // so none leaves bytes behind for the next.
@@ -28,6 +29,11 @@ struct PipeTerminal {
   PipeTerminal() {
     std::setlocale(LC_ALL, "C.UTF-8");
     if (pipe(fds) != 0) fuzz::Fail("pipe", __FILE__, __LINE__);
+    // Inputs up to the pipe's size are taken whole, so that floods of bytes are tried; the
+    // system's limit on pipe sizes may leave it smaller.
+    fcntl(fds[1], F_SETPIPE_SZ, kPipeBytes);
+    const int size = fcntl(fds[1], F_GETPIPE_SZ);
+    capacity = size > 0 ? static_cast<std::size_t>(size) : 4096;
     in = fdopen(fds[0], "r");
     out = std::fopen("/dev/null", "w");
     screen = newterm("xterm", out, in);
@@ -36,6 +42,7 @@ struct PipeTerminal {
     pc::term::SetUpKeyInput(kEscapeDelayMs);
   }
   int fds[2] = {-1, -1};
+  std::size_t capacity = 0;  // bytes the pipe holds
   std::FILE* in = nullptr;
   std::FILE* out = nullptr;
   SCREEN* screen = nullptr;
@@ -45,7 +52,7 @@ struct PipeTerminal {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static PipeTerminal terminal;
-  size = std::min(size, kMaxBytes);
+  size = std::min(size, terminal.capacity);
   if (size > 0 && write(terminal.fds[1], data, size) != static_cast<ssize_t>(size))
     fuzz::Fail("write to the pipe", __FILE__, __LINE__);
 
@@ -62,6 +69,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const InputEvent& e : events) {
     FUZZ_CHECK(e.kind != Kind::kResize);
     if (e.kind == Kind::kKey) FUZZ_CHECK(e.key.ch != 0 || e.key.scan != 0);
+  }
+
+  // One control sequence of any length is at most one key; one X10 mouse report and one
+  // string sequence (OSC, DCS, APC) are none.
+  const auto parameter = [](std::uint8_t b) { return b >= 0x30 && b <= 0x3F; };
+  if (size >= 3 && data[0] == 27 && data[1] == '[' && data[size - 1] >= 0x40 &&
+      data[size - 1] <= 0x7E && std::all_of(data + 2, data + size - 1, parameter)) {
+    FUZZ_CHECK(events.size() <= 1);
+  }
+  if (size == 6 && data[0] == 27 && data[1] == '[' && data[2] == 'M' &&
+      std::all_of(data + 3, data + 6, [](std::uint8_t b) { return b >= 0x20 && b < 0x7F; })) {
+    FUZZ_CHECK(events.empty());
+  }
+  const auto string_byte = [](std::uint8_t b) { return b >= 0x20 && b < 0x7F; };
+  if (size >= 4 && data[0] == 27 && (data[1] == ']' || data[1] == 'P' || data[1] == '_') &&
+      data[size - 1] == 7 && std::all_of(data + 2, data + size - 1, string_byte)) {
+    FUZZ_CHECK(events.empty());
   }
 
   // Without an Esc no byte can be taken into a sequence: every Ctrl-C is a break and every

@@ -5,11 +5,12 @@
 
 #include "platform/console.h"
 #include "platform/glyphs/codepage.h"
+#include "platform/pc_keys.h"
 #include "play/game_state.h"
 
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
+using pc::ascii::kEsc;
 constexpr std::uint8_t kListing = 49;  // '1'
 constexpr std::uint8_t kCount = 50;    // '2'
 constexpr std::uint8_t kNewGame = 51;  // '3'

@@ -10,19 +10,12 @@
 namespace pc {
 
 // A keystroke as the PC's keyboard buffer holds it: its character code, and its scan
-// code for keys without one (ch == 0).
+// code for keys without one (ch == 0). The codes themselves are in pc_keys.h.
 struct Key {
   std::uint8_t ch = 0;
   std::uint8_t scan = 0;
   bool operator==(const Key&) const = default;
 };
-
-// PC scan codes of the extended keys the hosts deliver.
-namespace scan {
-inline constexpr std::uint8_t kF1 = 59;  // F1..F10 are 59..68
-inline constexpr std::uint8_t kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77,
-                              kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83;
-}  // namespace scan
 
 inline constexpr Key Extended(std::uint8_t scan_code) { return Key{0, scan_code}; }
 

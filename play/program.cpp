@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/glyphs/codepage.h"
 #include "platform/graphics.h"
+#include "platform/pc_keys.h"
 #include "platform/random.h"
 #include "play/game_state.h"
 #include "play/items.h"
@@ -16,8 +17,8 @@ std::int16_t GraphErrorCode = 0;
 
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kUp = 72, kLeft = 75, kRight = 77, kDown = 80;
+using pc::ascii::kEsc;
+using pc::scan::kDown, pc::scan::kLeft, pc::scan::kRight, pc::scan::kUp;
 
 bool GameOver() {
   return Game.HeadX1 < kFieldMin || Game.HeadX2 > kFieldMax || Game.HeadY1 < kFieldMin ||

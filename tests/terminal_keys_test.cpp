@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -42,14 +43,14 @@ std::string Describe(const std::vector<InputEvent>& events) {
   return text;
 }
 
-// An ncurses screen of type xterm reading from a pipe the test writes into.
+// An ncurses screen of a terminal type reading from a pipe the test writes into.
 class PipeTerminal {
  public:
-  explicit PipeTerminal(int escape_delay_ms) : keys_(escape_delay_ms) {
+  explicit PipeTerminal(int escape_delay_ms, const char* type = "xterm") : keys_(escape_delay_ms) {
     EXPECT_EQ(pipe(fds_), 0);
     in_ = fdopen(fds_[0], "r");
     out_ = std::fopen("/dev/null", "w");
-    screen_ = newterm("xterm", out_, in_);
+    screen_ = newterm(type, out_, in_);
     EXPECT_NE(screen_, nullptr);
     set_term(screen_);
     pc::term::SetUpKeyInput(escape_delay_ms);
@@ -67,14 +68,21 @@ class PipeTerminal {
   }
 
   // Sends the parts with a pause between them, reading all the while, and returns every
-  // event decoded once the last part has been read.
-  std::vector<InputEvent> Feed(const std::vector<std::string>& parts) {
+  // event decoded once the last part has been read. The longest pause the writer actually
+  // made (a loaded machine may stretch it) goes to *longest_pause.
+  std::vector<InputEvent> Feed(const std::vector<std::string>& parts, int pause_ms = 20,
+                               std::chrono::milliseconds* longest_pause = nullptr) {
     Send(parts.front());
     std::atomic<bool> sent{false};
+    std::chrono::steady_clock::duration longest{};
     std::thread writer([&] {
+      auto last = std::chrono::steady_clock::now();
       for (std::size_t i = 1; i < parts.size(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
         Send(parts[i]);
+        const auto now = std::chrono::steady_clock::now();
+        longest = std::max(longest, now - last);
+        last = now;
       }
       sent = true;
     });
@@ -89,6 +97,8 @@ class PipeTerminal {
     }
     writer.join();
     read();
+    if (longest_pause != nullptr)
+      *longest_pause = std::chrono::duration_cast<std::chrono::milliseconds>(longest);
     return events;
   }
 
@@ -104,11 +114,23 @@ struct KeyCase {
   const char* name;
   std::vector<std::string> parts;  // written one after the other, 20 ms apart
   std::vector<InputEvent> expected;
+  const char* type = "xterm";  // the terminal type ncurses reads them as
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kLongCsi = "\x1b[" + [] {
+  std::string s;
+  for (int i = 0; i < 129; ++i) s += "0;";
+  return s;
+}() + "3m";
 
 const KeyCase kKeyCases[] = {
     {"printable", {"aZ1 ~"}, {K('a'), K('Z'), K('1'), K(' '), K('~')}},
     {"enter tab backspace", {"\r\t\b\x7f"}, {K(13), K(9), K(8), K(8)}},
+    {"control codes, ctrl-2 as the PC has it",
+     {"\x01\n\x1d", std::string(1, '\0')},
+     {K(1), K(10), K(29), X(3)}},
     {"lone esc", {"\x1b"}, {K(27)}},
     {"arrows, application mode", {"\x1bOA\x1bOB\x1bOC\x1bOD"}, {X(72), X(80), X(77), X(75)}},
     {"arrows, normal mode", {"\x1b[A\x1b[B\x1b[C\x1b[D"}, {X(72), X(80), X(77), X(75)}},
@@ -124,6 +146,49 @@ const KeyCase kKeyCases[] = {
     {"F1-F5 of vt220 and the console",
      {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[[A\x1b[[E"},
      {X(59), X(60), X(61), X(62), X(59), X(63)}},
+    {"F11, F12 and F13 are no keys of the PC's", {"\x1b[23~\x1b[24~\x1b[25~x"}, {K('x')}},
+    {"shift-tab", {"\x1b[Z"}, {X(15)}},
+    // Shift, Ctrl and Alt with keys, as xterm sends them and its terminfo entry names them.
+    {"shift with gray keys is the key alone",
+     {"\x1b[1;2C\x1b[1;2D\x1b[1;2A\x1b[1;2B\x1b[1;2H\x1b[3;2~"},
+     {X(77), X(75), X(72), X(80), X(71), X(83)}},
+    {"ctrl with cursor and editing keys",
+     {"\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~"},
+     {X(115), X(116), X(119), X(117), X(132), X(118)}},
+    {"ctrl with up, down, insert, delete: no keys of the PC's",
+     {"\x1b[1;5A\x1b[1;5B\x1b[2;5~\x1b[3;5~x"},
+     {K('x')}},
+    {"alt with gray keys: no keys of the PC's", {"\x1b[1;3C\x1b[1;3A\x1b[5;3~x"}, {K('x')}},
+    {"function keys with shift, ctrl, alt",
+     {"\x1b[1;2P\x1b[1;5Q\x1b[1;3R\x1b[15;2~\x1b[21;5~\x1b[17;3~\x1b[23;2~"},
+     {X(84), X(95), X(106), X(88), X(103), X(109)}},
+    {"alt with letters, digits, punctuation",
+     {"\x1bx\x1bX\x1b"
+      "1\x1b"
+      "0\x1b-\x1b=\x1b;\x1b "},
+     {X(45), X(45), X(120), X(129), X(130), X(131), K(' ')}},
+    {"alt with control keys", {"\x1b\x01\x1b\r\x1b\t\x1b\x7fx"}, {X(30), K('x')}},
+    {"alt with a key that sends a sequence", {"\x1b\x1b[Ay"}, {K('y')}},
+    {"alt with esc, then esc", {"\x1b\x1b\x1b"}, {K(27)}},
+    {"alt with a letter beyond ascii", {"\x1b\xc3\xa9x"}, {K('x')}},
+    {"alt with a string introducer alone", {"\x1b]"}, {}},
+    // The same keys from terminals whose terminfo entries do not name them.
+    {"modified keys unknown to terminfo",
+     {"\x1b[1;5D\x1b[1;2C\x1b[1;5A\x1b[1;2P\x1b[1;5H"},
+     {X(115), X(77), X(84), X(119)},
+     "vt220"},
+    {"rxvt's modified keys",
+     {"\x1bOd\x1b[c\x1b[5^\x1b[11^\x1b[3$"},
+     {X(115), X(77), X(132), X(94), X(83)},
+     "rxvt-unicode-256color"},
+    // The keypad in application mode: digits with NumLock, its corners by their sequence.
+    {"application keypad digits",
+     {"\x1bOx\x1bOw\x1bOp\x1bOn\x1bOj"},
+     {K('8'), K('7'), K('0'), K('.'), K('*')}},
+    {"application keypad under another terminal",
+     {"\x1bOx\x1bOw\x1bOM"},
+     {K('8'), K('7'), K(13)},
+     "vt220"},
     {"ctrl-c is ctrl-break, ctrl-z suspends",
      {"a\x03\x1a"
       "b"},
@@ -133,12 +198,20 @@ const KeyCase kKeyCases[] = {
      {K(0x82), K(0x8B), K(0xEB), K(0x99), K(0xA0), K(0x81)}},
     {"characters the code page lacks", {"ñ€日\U0001F600x"}, {K('x')}},
     {"unknown control sequence", {"\x1b[99~x"}, {K('x')}},
-    {"known sequence of a key the PC lacks", {"\x1b[1;5Ax"}, {K('x')}},
-    {"mouse and focus reports", {"\x1b[<0;12;5M\x1b[I\x1b[Ox"}, {K('x')}},
+    {"focus reports", {"\x1b[I\x1b[Ox"}, {K('x')}},
     {"string sequences", {"\x1b]11;rgb:0000/0000/0000\x07\x1b]0;t\x1b\\x"}, {K('x')}},
     {"string sequence cut off by another", {"\x1bPq\x1b[Ax"}, {X(72), K('x')}},
-    {"alt with a character or a key", {"\x1bx\x1b\x1b[Ay"}, {K('y')}},
     {"sequence broken off by a control byte", {"\x1b[12\rq"}, {K(13), K('q')}},
+    // Sequences longer than any key are dropped to their end.
+    {"long control sequence", {kLongCsi + "x"}, {K('x')}},
+    {"long string sequence", {"\x1b]" + std::string(300, 'M') + "\x07y"}, {K('y')}},
+    {"long device control string", {"\x1bP" + std::string(1000, '3') + "\x1b\\y"}, {K('y')}},
+    // Mouse reports, whichever way the terminfo entry knows them.
+    {"X10 mouse report", {"\x1b[M MMx"}, {K('x')}},
+    {"X10 mouse report, terminfo names it", {"\x1b[M MMx"}, {K('x')}, "screen"},
+    {"SGR mouse reports", {"\x1b[<0;77;5M\x1b[<0;77;5mx"}, {K('x')}},
+    {"SGR mouse reports, terminfo names X10", {"\x1b[<0;77;5M\x1b[<0;77;5mx"}, {K('x')}, "screen"},
+    {"urxvt mouse report", {"\x1b[32;77;5Mx"}, {K('x')}},
     {"garbage bytes",
      {"\xff\xfe\x80"
       "a\xc5"
@@ -149,7 +222,9 @@ const KeyCase kKeyCases[] = {
     {"split: control sequence", {"\x1b[", "A"}, {X(72)}},
     {"split: after the esc", {"\x1b", "OB"}, {X(80)}},
     {"split: function key", {"\x1b[1", "5~"}, {X(63)}},
+    {"split: modified key unknown to terminfo", {"\x1b[1;", "5D"}, {X(115)}, "vt220"},
     {"split: unknown sequence", {"\x1b[9", "9~q"}, {K('q')}},
+    {"split: mouse report", {"\x1b[M", " M", "Mx"}, {K('x')}},
     {"split: letter", {"\xc5", "\x91", "k"}, {K(0x8B), K('k')}},
 };
 
@@ -161,7 +236,7 @@ class KeyDecoding : public testing::TestWithParam<KeyCase> {
 TEST_P(KeyDecoding, DeliversPcKeys) {
   const KeyCase& c = GetParam();
   // The long escape delay keeps the 20 ms pauses of the split cases well inside it.
-  PipeTerminal terminal(c.parts.size() > 1 ? 1000 : pc::term::kEscapeDelayMs);
+  PipeTerminal terminal(c.parts.size() > 1 ? 1000 : pc::term::kEscapeDelayMs, c.type);
   const std::vector<InputEvent> events = terminal.Feed(c.parts);
   EXPECT_EQ(Describe(events), Describe(c.expected));
 }
@@ -173,5 +248,22 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyDecoding, testing::ValuesIn(kKeyCases),
                              name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            return name;
                          });
+
+// An arrow whose Esc and the rest come apart by a slow link's delay is still the arrow with
+// the escape delay the host uses. When the machine stalls the writer past that delay, the
+// run says nothing and is made again.
+TEST(KeyDecoding, ArrowSplitBySlowLinkIsTheArrow) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  constexpr int kLinkDelayMs = 40;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    PipeTerminal terminal(pc::term::kEscapeDelayMs);
+    std::chrono::milliseconds pause{};
+    const std::vector<InputEvent> events = terminal.Feed({"\x1b", "[B"}, kLinkDelayMs, &pause);
+    if (pause.count() >= pc::term::kEscapeDelayMs - 10) continue;  // stalled: no verdict
+    EXPECT_EQ(Describe(events), Describe({X(80)}));
+    return;
+  }
+  FAIL() << "the writer never kept to its pause";
+}
 
 }  // namespace

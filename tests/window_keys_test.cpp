@@ -47,13 +47,15 @@ struct Case {
   std::vector<KeyAction> expected;
 };
 
+// The actions as ReadKey would see them: a character's scan code is never read.
 std::string Describe(const std::vector<KeyAction>& actions) {
   std::string s;
   for (const KeyAction& a : actions) {
     s += a.kind == KeyAction::Kind::kBreak ? "break "
          : a.kind == KeyAction::Kind::kToggleFullscreen
              ? "fullscreen "
-             : "{" + std::to_string(a.key.ch) + "," + std::to_string(a.key.scan) + "} ";
+             : "{" + std::to_string(a.key.ch) + "," +
+                   std::to_string(a.key.ch == 0 ? a.key.scan : 0) + "} ";
   }
   return s;
 }
@@ -112,6 +114,30 @@ TEST(WindowKeys, EventSequencesBecomeThePcsKeystrokes) {
        {Down(SDL_SCANCODE_F1, SDLK_F1), Down(SDL_SCANCODE_F5, SDLK_F5),
         Down(SDL_SCANCODE_F10, SDLK_F10), Down(SDL_SCANCODE_F12, SDLK_F12)},
        {Ext(59), Ext(63), Ext(68)}},
+      {"function keys with Shift, Ctrl and Alt",
+       {Down(SDL_SCANCODE_F1, SDLK_F1, KMOD_LSHIFT), Down(SDL_SCANCODE_F1, SDLK_F1, KMOD_RCTRL),
+        Down(SDL_SCANCODE_F10, SDLK_F10, KMOD_LALT), Down(SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT)},
+       {Ext(84), Ext(94), Ext(113)}},
+      {"gray keys with Shift are the keys alone",
+       {Down(SDL_SCANCODE_RIGHT, SDLK_RIGHT, KMOD_LSHIFT),
+        Down(SDL_SCANCODE_HOME, SDLK_HOME, KMOD_RSHIFT)},
+       {Ext(77), Ext(71)}},
+      {"gray keys with Ctrl: Left, Right, Home, End, PgUp, PgDn; not Up, Down, Ins, Del",
+       {Down(SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LCTRL),
+        Down(SDL_SCANCODE_RIGHT, SDLK_RIGHT, KMOD_LCTRL),
+        Down(SDL_SCANCODE_UP, SDLK_UP, KMOD_LCTRL), Down(SDL_SCANCODE_DOWN, SDLK_DOWN, KMOD_LCTRL),
+        Down(SDL_SCANCODE_INSERT, SDLK_INSERT, KMOD_LCTRL),
+        Down(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, KMOD_LCTRL)},
+       {Ext(115), Ext(116), Ext(118)}},
+      {"gray keys with Alt are no PC keys",
+       {Down(SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LALT), Down(SDL_SCANCODE_END, SDLK_END, KMOD_LALT)},
+       {}},
+      {"Shift-Tab, Ctrl-Enter, Ctrl-Backspace, Ctrl-2",
+       {Down(SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT),
+        Down(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LCTRL),
+        Down(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_LCTRL),
+        Down(SDL_SCANCODE_2, SDLK_2, KMOD_LCTRL), Text("2")},
+       {Ext(15), Char(10), Char(127), Ext(3)}},
       {"keypad with NumLock off: arrows and editing keys, no text",
        {Down(SDL_SCANCODE_KP_8, SDLK_KP_8), Down(SDL_SCANCODE_KP_4, SDLK_KP_4),
         Down(SDL_SCANCODE_KP_6, SDLK_KP_6), Down(SDL_SCANCODE_KP_2, SDLK_KP_2),
@@ -122,9 +148,31 @@ TEST(WindowKeys, EventSequencesBecomeThePcsKeystrokes) {
        {Down(SDL_SCANCODE_KP_8, SDLK_KP_8, kNum), Text("8"), Up(SDL_SCANCODE_KP_8, SDLK_KP_8, kNum),
         Down(SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, kNum), Text(",")},
        {Char('8'), Char(',')}},
-      {"keypad: the text decides, not SDL's idea of NumLock",
-       {Down(SDL_SCANCODE_KP_6, SDLK_KP_6), Text("6"), Down(SDL_SCANCODE_KP_6, SDLK_KP_6, kNum)},
-       {Char('6'), Ext(77)}},
+      {"keypad: the desktop's text goes before SDL's idea of NumLock",
+       {Down(SDL_SCANCODE_KP_6, SDLK_KP_6), Text("6"), Down(SDL_SCANCODE_KP_6, SDLK_KP_6, kNum),
+        Text("6")},
+       {Char('6'), Char('6')}},
+      {"keypad with NumLock and no text is its digit",
+       {Down(SDL_SCANCODE_KP_6, SDLK_KP_6, kNum)},
+       {Char('6')}},
+      {"keypad with Shift: a digit without NumLock, an arrow with it",
+       {Down(SDL_SCANCODE_KP_6, SDLK_KP_6, KMOD_LSHIFT),
+        Down(SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_LSHIFT | kNum)},
+       {Char('6'), Ext(75)}},
+      {"keypad with Ctrl, whatever NumLock",
+       {Down(SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_LCTRL | kNum), Text("4"),
+        Down(SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_LCTRL)},
+       {Ext(115), Ext(119)}},
+      {"keypad 5 without NumLock is nothing", {Down(SDL_SCANCODE_KP_5, SDLK_KP_5)}, {}},
+      {"Alt with keypad digits enters a character code when Alt is let go",
+       {Down(SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT),
+        Down(SDL_SCANCODE_KP_6, SDLK_KP_6, KMOD_LALT),
+        Down(SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_LALT), Up(SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_LALT),
+        Up(SDL_SCANCODE_LALT, SDLK_LALT, KMOD_NONE), Down(SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT),
+        Down(SDL_SCANCODE_KP_3, SDLK_KP_3, KMOD_LALT),
+        Down(SDL_SCANCODE_KP_0, SDLK_KP_0, KMOD_LALT),
+        Down(SDL_SCANCODE_KP_1, SDLK_KP_1, KMOD_LALT), Up(SDL_SCANCODE_LALT, SDLK_LALT, KMOD_NONE)},
+       {Char('A'), Char(301 % 256)}},
       {"keypad arrow followed at once by another key keeps the order",
        {Down(SDL_SCANCODE_KP_4, SDLK_KP_4), Down(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE),
         Down(SDL_SCANCODE_KP_2, SDLK_KP_2), Text("x")},
@@ -149,9 +197,12 @@ TEST(WindowKeys, EventSequencesBecomeThePcsKeystrokes) {
        {Down(SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL), Text("a"),
         Down(SDL_SCANCODE_Z, SDLK_z, KMOD_RCTRL)},
        {Char(1), Char(26)}},
-      {"Alt with a letter types nothing",
+      {"Alt with a letter or a digit is 0 and its scan code; its text is ignored",
        {Down(SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT), Down(SDL_SCANCODE_X, SDLK_x, KMOD_LALT),
-        Text("x")},
+        Text("x"), Down(SDL_SCANCODE_1, SDLK_1, KMOD_LALT | KMOD_LSHIFT)},
+       {Ext(45), Ext(120)}},
+      {"Alt with a key the PC has no Alt code for is nothing",
+       {Down(SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON, KMOD_LALT), Text(";")},
        {}},
       {"text after Ctrl is let go is typed",
        {Down(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL),

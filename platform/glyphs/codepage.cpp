@@ -23,41 +23,6 @@ const std::array<std::pair<char32_t, std::uint8_t>, 256>& ByCharacter() {
   return sorted;
 }
 
-// Decodes one well-formed UTF-8 character at text[at], advancing at past it; nullopt (with
-// at unchanged) if the bytes there are not one: a stray or invalid byte, a cut-off sequence,
-// an overlong form, a surrogate or a value above U+10FFFF.
-std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (lead < 0x80) {
-    ++at;
-    return lead;
-  }
-  int length;
-  char32_t ch;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, ch = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, ch = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;   // overlong below U+0800
-    if (lead == 0xED) high = 0x9F;  // surrogates U+D800..U+DFFF
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, ch = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;   // overlong below U+10000
-    if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-  } else {
-    return std::nullopt;
-  }
-  if (at + length > text.size()) return std::nullopt;
-  for (int i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[at + i]);
-    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return std::nullopt;
-    ch = ch << 6 | (next & 0x3F);
-  }
-  at += length;
-  return ch;
-}
-
 }  // namespace
 
 std::optional<std::uint8_t> Cp852FromUnicode(char32_t ch) {
@@ -70,16 +35,13 @@ std::optional<std::uint8_t> Cp852FromUnicode(char32_t ch) {
 std::string Cp852(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  std::size_t at = 0;
-  while (at < utf8.size()) {
-    const std::optional<char32_t> ch = DecodeUtf8(utf8, at);
-    if (!ch) {
-      out += '?';  // each byte that is not part of a well-formed character
-      ++at;
-      continue;
-    }
-    out += static_cast<char>(Cp852FromUnicode(*ch).value_or('?'));
+  Utf8Decoder decoder;
+  for (const char byte : utf8) {
+    const Utf8Decoder::Result r = decoder.Take(static_cast<std::uint8_t>(byte));
+    out.append(static_cast<std::size_t>(r.rejected), '?');  // each byte of no character
+    if (r.ch) out += static_cast<char>(Cp852FromUnicode(*r.ch).value_or('?'));
   }
+  out.append(static_cast<std::size_t>(decoder.Reset()), '?');
   return out;
 }
 

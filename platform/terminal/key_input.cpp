@@ -1,96 +1,309 @@
-// Key decoding for the terminal host: ncurses key codes, UTF-8 letters and control bytes
-// become PC keystrokes; escape sequences the terminal database does not know are dropped.
+// Key decoding for the terminal host: ncurses key codes, the escape sequences terminals send
+// for keys with Shift, Ctrl and Alt, UTF-8 letters and control bytes become PC keystrokes
+// through the PC key table; sequences that are no keys (mouse and other reports, strings)
+// are read to their end, whatever their length, and dropped.
 #include "platform/terminal/key_input.h"
 
 #include <curses.h>
 
-#include <optional>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 #include "platform/glyphs/codepage.h"
+#include "platform/pc_keys.h"
 
 namespace pc::term {
 
 namespace {
 
-// ---------------------------------------------------------------------------------------
-// Key codes
+using enum Keycap;
 
-// The PC keystroke of an ncurses key code; nullopt for keys the PC had no code for.
-std::optional<Key> KeyOfCode(int code) {
-  if (code >= KEY_F(1) && code <= KEY_F(10))
-    return Extended(static_cast<std::uint8_t>(scan::kF1 + (code - KEY_F(1))));
-  switch (code) {
-    case KEY_UP:
-      return Extended(scan::kUp);
-    case KEY_DOWN:
-      return Extended(scan::kDown);
-    case KEY_LEFT:
-      return Extended(scan::kLeft);
-    case KEY_RIGHT:
-      return Extended(scan::kRight);
-    case KEY_HOME:
-    case KEY_A1:
-    case KEY_FIND:
-      return Extended(scan::kHome);
-    case KEY_END:
-    case KEY_C1:
-    case KEY_SELECT:
-      return Extended(scan::kEnd);
-    case KEY_PPAGE:
-    case KEY_A3:
-      return Extended(scan::kPageUp);
-    case KEY_NPAGE:
-    case KEY_C3:
-      return Extended(scan::kPageDown);
-    case KEY_IC:
-      return Extended(scan::kInsert);
-    case KEY_DC:
-      return Extended(scan::kDelete);
-    case KEY_F(11):
-      return Extended(133);
-    case KEY_F(12):
-      return Extended(134);
-    case KEY_BTAB:
-      return Extended(15);  // Shift-Tab
-    case KEY_BACKSPACE:
-      return Key{8};
-    case KEY_ENTER:
-      return Key{13};
+constexpr int kBel = 7;
+constexpr int kCtrlC = 3;
+constexpr int kCtrlZ = 26;
+constexpr int kCan = 24, kSub = 26;  // cancel a string sequence
+constexpr int kEscByte = ascii::kEsc;
+constexpr int kDel = 127;                    // what most terminals send for Backspace
+constexpr std::size_t kMaxKeySequence = 16;  // longer sequences are no keys
+
+// The key n places after another in Keycap order.
+constexpr Keycap Nth(Keycap first, int n) {
+  return static_cast<Keycap>(static_cast<int>(first) + n);
+}
+
+// The PC keystroke of a key with these shift keys added; nothing for no key.
+std::optional<Key> Stroke(std::optional<KeyPress> press, unsigned added_mods = 0) {
+  if (!press) return std::nullopt;
+  press->mods |= added_mods;
+  return PcKeystroke(*press);
+}
+
+// ---------------------------------------------------------------------------------------
+// Sequences
+
+// The shift keys of xterm's modifier parameter: 1 plus Shift 1, Alt 2, Ctrl 4, Meta 8
+// (Meta taken as Alt).
+unsigned ModsOfParameter(int parameter) {
+  if (parameter < 2 || parameter > 16) return 0;
+  const int bits = parameter - 1;
+  return ((bits & 1) != 0 ? mod::kShift : 0) | ((bits & 10) != 0 ? mod::kAlt : 0) |
+         ((bits & 4) != 0 ? mod::kCtrl : 0);
+}
+
+// The key of the cursor, editing and function keys' "Esc [ n ~" (vt220, xterm, the Linux
+// console, rxvt).
+std::optional<Keycap> TildeKey(int number) {
+  switch (number) {
+    case 1:  // Find on vt220
+    case 7:  // rxvt
+      return kHome;
+    case 2:
+      return kInsert;
+    case 3:
+      return kDelete;
+    case 4:  // Select on vt220
+    case 8:  // rxvt
+      return kEnd;
+    case 5:
+      return kPageUp;
+    case 6:
+      return kPageDown;
+    case 23:
+      return kF11;
+    case 24:
+      return kF12;
+    default:
+      break;
+  }
+  if (number >= 11 && number <= 15) return Nth(kF1, number - 11);
+  if (number >= 17 && number <= 21) return Nth(kF6, number - 17);
+  return std::nullopt;  // F13 and above: no key of the PC's
+}
+
+// The key of a final letter that CSI and SS3 sequences share.
+std::optional<Keycap> LetterKey(char final) {
+  switch (final) {
+    case 'A':
+      return kUp;
+    case 'B':
+      return kDown;
+    case 'C':
+      return kRight;
+    case 'D':
+      return kLeft;
+    case 'H':
+      return kHome;
+    case 'F':
+      return kEnd;
+    case 'E':
+      return kKeypad5;  // the keypad's middle key without NumLock
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return Nth(kF1, (final - 'P'));
     default:
       return std::nullopt;
   }
 }
 
-// Sequences that terminals send whether or not their terminfo entry lists them: cursor
-// keys in both cursor modes, the Home/End variants of vt220, rxvt and the Linux console,
-// and the function keys of vt220 and the console.
-struct FallbackKey {
-  const char* sequence;
-  int code;
-};
-constexpr FallbackKey kFallbackKeys[] = {
-    {"\033[A", KEY_UP},      {"\033[B", KEY_DOWN},    {"\033[C", KEY_RIGHT},
-    {"\033[D", KEY_LEFT},    {"\033OA", KEY_UP},      {"\033OB", KEY_DOWN},
-    {"\033OC", KEY_RIGHT},   {"\033OD", KEY_LEFT},    {"\033[H", KEY_HOME},
-    {"\033[F", KEY_END},     {"\033OH", KEY_HOME},    {"\033OF", KEY_END},
-    {"\033[1~", KEY_HOME},   {"\033[4~", KEY_END},    {"\033[7~", KEY_HOME},
-    {"\033[8~", KEY_END},    {"\033[2~", KEY_IC},     {"\033[3~", KEY_DC},
-    {"\033[5~", KEY_PPAGE},  {"\033[6~", KEY_NPAGE},  {"\033OP", KEY_F(1)},
-    {"\033OQ", KEY_F(2)},    {"\033OR", KEY_F(3)},    {"\033OS", KEY_F(4)},
-    {"\033[11~", KEY_F(1)},  {"\033[12~", KEY_F(2)},  {"\033[13~", KEY_F(3)},
-    {"\033[14~", KEY_F(4)},  {"\033[15~", KEY_F(5)},  {"\033[17~", KEY_F(6)},
-    {"\033[18~", KEY_F(7)},  {"\033[19~", KEY_F(8)},  {"\033[20~", KEY_F(9)},
-    {"\033[21~", KEY_F(10)}, {"\033[23~", KEY_F(11)}, {"\033[24~", KEY_F(12)},
-    {"\033[[A", KEY_F(1)},   {"\033[[B", KEY_F(2)},   {"\033[[C", KEY_F(3)},
-    {"\033[[D", KEY_F(4)},   {"\033[[E", KEY_F(5)},   {"\033[Z", KEY_BTAB},
-    {"\033OM", KEY_ENTER},
-};
+// The key of a sequence a terminal sends, given after its Esc: "[" and "O" sequences with
+// xterm's modifier parameter, rxvt's own modified keys, the DEC application keypad and the
+// Linux console's F1-F5. Nothing for sequences that are no keys.
+std::optional<KeyPress> PressOfSequence(std::string_view seq) {
+  if (seq.size() < 2 || (seq[0] != '[' && seq[0] != 'O')) return std::nullopt;
+  const bool csi = seq[0] == '[';
+  const char final = seq.back();
+  const std::string_view body = seq.substr(1, seq.size() - 2);
+  if (csi && body == "[") {
+    if (final < 'A' || final > 'E') return std::nullopt;
+    return KeyPress{Nth(kF1, (final - 'A'))};
+  }
+  int parameters[2] = {-1, -1};
+  int count = 0;
+  for (const char c : body) {
+    if (c == ';') {
+      if (++count >= 2) return std::nullopt;
+    } else if (c >= '0' && c <= '9') {
+      int& p = parameters[count];
+      p = (p < 0 ? 0 : p) * 10 + (c - '0');
+      if (p > 1000) return std::nullopt;
+    } else {
+      return std::nullopt;  // private markers (mouse reports) and intermediates: no keys
+    }
+  }
+  // xterm puts the shift keys second ("[1;5D", "[3;2~"); its SS3 form and rxvt's have them
+  // first or in the final byte.
+  const unsigned mods = ModsOfParameter(csi ? parameters[1] : parameters[0]);
+  if (auto cap = LetterKey(final)) return KeyPress{*cap, mods};
+  if (csi) {
+    switch (final) {
+      case 'Z':
+        return KeyPress{kTab, mod::kShift | mods};
+      case '~':
+      case '^':  // rxvt: with Ctrl
+      case '@':  // rxvt: with Ctrl and Shift
+        if (auto cap = TildeKey(parameters[0])) {
+          const unsigned rxvt = final == '^'   ? mod::kCtrl
+                                : final == '@' ? mod::kCtrl | mod::kShift
+                                               : 0;
+          return KeyPress{*cap, mods | rxvt};
+        }
+        return std::nullopt;
+      case 'a':  // rxvt: arrows with Shift
+      case 'b':
+      case 'c':
+      case 'd':
+        return KeyPress{*LetterKey(static_cast<char>(final - 'a' + 'A')), mod::kShift};
+      default:
+        return std::nullopt;
+    }
+  }
+  switch (final) {
+    case 'M':
+      return KeyPress{kKeypadEnter, mods};
+    case 'a':  // rxvt: arrows with Ctrl
+    case 'b':
+    case 'c':
+    case 'd':
+      return KeyPress{*LetterKey(static_cast<char>(final - 'a' + 'A')), mod::kCtrl};
+    case 'j':
+      return KeyPress{kKeypadStar, mods};
+    case 'k':
+      return KeyPress{kKeypadPlus, mods};
+    case 'm':
+      return KeyPress{kKeypadMinus, mods};
+    case 'n':
+      return KeyPress{kKeypadPeriod, mods | mod::kNumLock};
+    case 'o':
+      return KeyPress{kKeypadSlash, mods};
+    default:
+      break;
+  }
+  // The application keypad's digits: sent for the digit keys, so NumLock is on.
+  if (final >= 'p' && final <= 'y')
+    return KeyPress{Nth(kKeypad0, (final - 'p')), mods | mod::kNumLock};
+  return std::nullopt;
+}
 
-constexpr int kCtrlC = 3;
-constexpr int kCtrlZ = 26;
-constexpr int kEsc = 27;
-constexpr int kDel = 127;          // what most terminals send for Backspace
-constexpr int kMaxSequence = 256;  // longest unknown sequence dropped in one piece
+// ---------------------------------------------------------------------------------------
+// ncurses key codes
+
+// The key of a terminfo key capability, by the sequence it names.
+std::optional<KeyPress> PressOfCapability(const char* name) {
+  const char* seq = tigetstr(name);
+  if (seq == nullptr || seq == reinterpret_cast<char*>(-1) || seq[0] != kEscByte)
+    return std::nullopt;
+  return PressOfSequence(seq + 1);
+}
+
+// The key of ncurses' names for modified cursor and editing keys: "kLFT5" is Left with
+// xterm's modifier 5 (Ctrl); kUP and kDN alone are Up and Down with Shift.
+std::optional<KeyPress> PressOfExtendedName(std::string_view name) {
+  struct Base {
+    std::string_view name;
+    Keycap cap;
+  };
+  constexpr Base kBases[] = {
+      {"kUP", kUp},   {"kDN", kDown},   {"kLFT", kLeft},  {"kRIT", kRight},    {"kHOM", kHome},
+      {"kEND", kEnd}, {"kIC", kInsert}, {"kDC", kDelete}, {"kNXT", kPageDown}, {"kPRV", kPageUp}};
+  for (const Base& base : kBases) {
+    if (!name.starts_with(base.name)) continue;
+    const std::string_view rest = name.substr(base.name.size());
+    if (rest.empty()) return KeyPress{base.cap, mod::kShift};
+    if (rest.size() == 1 && rest[0] >= '2' && rest[0] <= '8')
+      return KeyPress{base.cap, ModsOfParameter(rest[0] - '0')};
+  }
+  return std::nullopt;
+}
+
+// The key of an ncurses key code; nothing for codes of no key.
+std::optional<KeyPress> PressOfCode(int code) {
+  switch (code) {
+    case KEY_UP:
+      return KeyPress{kUp};
+    case KEY_DOWN:
+      return KeyPress{kDown};
+    case KEY_LEFT:
+      return KeyPress{kLeft};
+    case KEY_RIGHT:
+      return KeyPress{kRight};
+    case KEY_HOME:
+    case KEY_FIND:
+      return KeyPress{kHome};
+    case KEY_END:
+    case KEY_SELECT:
+      return KeyPress{kEnd};
+    case KEY_PPAGE:
+      return KeyPress{kPageUp};
+    case KEY_NPAGE:
+      return KeyPress{kPageDown};
+    case KEY_IC:
+      return KeyPress{kInsert};
+    case KEY_DC:
+      return KeyPress{kDelete};
+    case KEY_SR:  // "scroll back", xterm's Shift-Up
+      return KeyPress{kUp, mod::kShift};
+    case KEY_SF:
+      return KeyPress{kDown, mod::kShift};
+    case KEY_SLEFT:
+      return KeyPress{kLeft, mod::kShift};
+    case KEY_SRIGHT:
+      return KeyPress{kRight, mod::kShift};
+    case KEY_SHOME:
+      return KeyPress{kHome, mod::kShift};
+    case KEY_SEND:
+      return KeyPress{kEnd, mod::kShift};
+    case KEY_SPREVIOUS:
+      return KeyPress{kPageUp, mod::kShift};
+    case KEY_SNEXT:
+      return KeyPress{kPageDown, mod::kShift};
+    case KEY_SIC:
+      return KeyPress{kInsert, mod::kShift};
+    case KEY_SDC:
+      return KeyPress{kDelete, mod::kShift};
+    case KEY_BTAB:
+      return KeyPress{kTab, mod::kShift};
+    case KEY_BACKSPACE:
+      return KeyPress{kBackspace};
+    case KEY_ENTER:
+      return KeyPress{kKeypadEnter};
+    // The keypad's corners and middle: terminfo names them by place, the sequence says
+    // whether the terminal sent the digit or the cursor key.
+    case KEY_A1:
+      return PressOfCapability("ka1").value_or(KeyPress{kKeypad7});
+    case KEY_A3:
+      return PressOfCapability("ka3").value_or(KeyPress{kKeypad9});
+    case KEY_B2:
+      return PressOfCapability("kb2").value_or(KeyPress{kKeypad5});
+    case KEY_C1:
+      return PressOfCapability("kc1").value_or(KeyPress{kKeypad1});
+    case KEY_C3:
+      return PressOfCapability("kc3").value_or(KeyPress{kKeypad3});
+    default:
+      break;
+  }
+  if (code >= KEY_F(1) && code <= KEY_F(12)) return KeyPress{Nth(kF1, (code - KEY_F(1)))};
+  if (code > KEY_F(12) && code <= KEY_F(63)) {
+    // F13 and above are function keys with shift keys on most terminals: the sequence says
+    // which ("Esc [ 1 ; 2 P" is Shift-F1); others are no key of the PC's.
+    const std::string name = "kf" + std::to_string(code - KEY_F(0));
+    return PressOfCapability(name.c_str());
+  }
+  if (code > KEY_MAX) {
+    // A key of the terminfo entry's extended capabilities.
+    const char* name = keyname(code);
+    if (name == nullptr) return std::nullopt;
+    if (auto press = PressOfExtendedName(name)) return press;
+    return PressOfCapability(name);
+  }
+  return std::nullopt;
+}
+
+void Push(std::vector<InputEvent>& events, std::optional<Key> key) {
+  if (key) events.push_back({InputEvent::Kind::kKey, *key});
+}
 
 }  // namespace
 
@@ -105,9 +318,6 @@ void SetUpKeyInput(int escape_delay_ms) {
   meta(stdscr, TRUE);  // all eight bits of every byte, for UTF-8
   nodelay(stdscr, TRUE);
   set_escdelay(escape_delay_ms);
-  for (const FallbackKey& key : kFallbackKeys) {
-    if (key_defined(key.sequence) == 0) define_key(key.sequence, key.code);
-  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -130,18 +340,16 @@ int KeyInput::NextByte(bool may_wait) {
 void KeyInput::Take(int c, std::vector<InputEvent>& events) {
   using Kind = InputEvent::Kind;
   if (c >= 0x80 && c <= 0xFF) {
-    TakeUtf8Byte(static_cast<std::uint8_t>(c), events);
+    // A letter the code page has arrives as its code; others have no key on the PC.
+    const Utf8Decoder::Result r = utf8_.Take(static_cast<std::uint8_t>(c));
+    if (r.ch) {
+      if (auto code = Cp852FromUnicode(*r.ch)) events.push_back({Kind::kKey, Key{*code}});
+    }
     return;
   }
-  utf8_needed_ = 0;  // a character cut off by anything else is dropped
+  utf8_.Reset();  // a character cut off by anything else is dropped
   if (c > 0xFF) {
-    if (c == KEY_RESIZE) {
-      events.push_back({Kind::kResize, {}});
-    } else if (c == KEY_MOUSE) {
-      DropControlSequence();  // a mouse report ncurses knows only the start of
-    } else if (auto key = KeyOfCode(c)) {
-      events.push_back({Kind::kKey, *key});
-    }
+    TakeCode(c, 0, events);
     return;
   }
   switch (c) {
@@ -151,99 +359,188 @@ void KeyInput::Take(int c, std::vector<InputEvent>& events) {
     case kCtrlZ:
       events.push_back({Kind::kSuspend, {}});
       return;
-    case kEsc:
-      if (!DropEscapeSequence()) events.push_back({Kind::kKey, Key{kEsc}});
+    case kEscByte:
+      TakeEscape(events);
       return;
     case kDel:
-      events.push_back({Kind::kKey, Key{8}});
+      Push(events, PcKeystroke({kBackspace}));
       return;
-    case 0:
-      events.push_back({Kind::kKey, Extended(3)});
-      return;  // Ctrl-@ as the PC has it
-    default:
+    case 0:  // Ctrl-@, which the PC has as Ctrl-2
+      Push(events, PcKeystroke({k2, mod::kCtrl}));
+      return;
+    default:  // a character or control code, the same on the PC
       events.push_back({Kind::kKey, Key{static_cast<std::uint8_t>(c)}});
       return;
   }
 }
 
-void KeyInput::TakeUtf8Byte(std::uint8_t byte, std::vector<InputEvent>& events) {
-  if (utf8_needed_ > 0) {
-    if (byte >= utf8_low_ && byte <= utf8_high_) {
-      utf8_char_ = utf8_char_ << 6 | (byte & 0x3F);
-      utf8_low_ = 0x80, utf8_high_ = 0xBF;
-      if (--utf8_needed_ == 0) {
-        // A letter the code page has arrives as its code; others have no key on the PC.
-        if (auto code = Cp852FromUnicode(utf8_char_))
-          events.push_back({InputEvent::Kind::kKey, Key{*code}});
-      }
+void KeyInput::TakeCode(int code, unsigned mods, std::vector<InputEvent>& events) {
+  if (code == KEY_RESIZE) {
+    events.push_back({InputEvent::Kind::kResize, {}});
+  } else if (code == KEY_MOUSE) {
+    DropMouseReport();
+  } else {
+    Push(events, Stroke(PressOfCode(code), mods));
+  }
+}
+
+// Called after an Esc. ncurses has matched every sequence its database knows and waited the
+// escape delay after the Esc, so what follows at once is a sequence it does not know, or Alt
+// with a key (the terminal sends Esc first), or nothing: a lone Esc.
+void KeyInput::TakeEscape(std::vector<InputEvent>& events) {
+  // Two Escs are Alt with a key that itself begins with an Esc (or Alt with Esc); a third
+  // begins a key of its own. A long run of them is taken pair by pair.
+  bool alt_esc = false;
+  for (;;) {
+    const unsigned alt = alt_esc ? mod::kAlt : 0;
+    const int c = NextByte(false);
+    if (c == ERR) {
+      Push(events, PcKeystroke({kEsc, alt}));
       return;
     }
-    utf8_needed_ = 0;  // cut off: drop it and look at this byte afresh
+    if (c == kEscByte) {
+      if (alt_esc) Push(events, PcKeystroke({kEsc, mod::kAlt}));
+      alt_esc = !alt_esc;
+      continue;
+    }
+    if (c > 0xFF) {
+      TakeCode(c, mod::kAlt, events);
+    } else if (c == '[') {
+      Push(events, ReadControlSequence(alt));
+    } else if (c == 'O') {
+      Push(events, ReadSs3(alt));
+    } else if (c == ']' || c == 'P' || c == '_') {
+      // OSC, DCS and APC strings (reports of other programs' queries), or Alt with the
+      // character when nothing follows.
+      const int next = NextByte(true);
+      if (next == ERR) {
+        Push(events, Stroke(KeyTyping(static_cast<std::uint8_t>(c)), mod::kAlt));
+      } else {
+        DropStringSequence(next);
+      }
+    } else if (c >= 0x80) {
+      DropCharacter(c);  // Alt with a letter beyond ASCII: no key on the PC
+    } else {
+      // Alt with a character or control code.
+      const auto ch = static_cast<std::uint8_t>(c == kDel ? ascii::kBackspace : c);
+      Push(events, Stroke(KeyTyping(ch), mod::kAlt));
+    }
+    return;
   }
-  utf8_low_ = 0x80, utf8_high_ = 0xBF;
-  if (byte >= 0xC2 && byte <= 0xDF) {
-    utf8_needed_ = 1, utf8_char_ = byte & 0x1F;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    utf8_needed_ = 2, utf8_char_ = byte & 0x0F;
-    if (byte == 0xE0) utf8_low_ = 0xA0;   // overlong
-    if (byte == 0xED) utf8_high_ = 0x9F;  // surrogates
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    utf8_needed_ = 3, utf8_char_ = byte & 0x07;
-    if (byte == 0xF0) utf8_low_ = 0x90;   // overlong
-    if (byte == 0xF4) utf8_high_ = 0x8F;  // beyond U+10FFFF
-  }
-  // Anything else (a stray continuation byte, C0, C1, F5-FF) is garbage and dropped.
 }
 
-// Called after an Esc. ncurses has already matched every sequence its database knows, so
-// whatever follows the Esc at once is a sequence it does not know: it is read to its end
-// and dropped. Returns false when nothing follows, which makes it a lone Esc.
-bool KeyInput::DropEscapeSequence() {
-  const int c = NextByte(false);
-  if (c == ERR) return false;
-  if (c == '[') {
-    DropControlSequence();
-  } else if (c == 'O') {
-    NextByte(true);  // SS3 and its one byte
-  } else if (c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X') {
-    DropStringSequence();
-  } else if (c == kEsc) {
-    DropEscapeSequence();  // Alt with a key that itself sends a sequence
+// Reads a control sequence's parameters and final byte onto what was read of it. A byte that
+// cannot belong to it ends it and is read again as the next key. Only a sequence short
+// enough to be a key is kept; a longer one is still read to its end.
+std::optional<std::string> KeyInput::ReadSequenceTail(std::string seq, int c) {
+  bool too_long = false;
+  for (;; c = NextByte(true)) {
+    if (c == ERR) return std::nullopt;  // cut off
+    if (c < 0x20 || c > 0x7E) {         // neither a parameter, an intermediate nor the final
+      ungetch(c);
+      return std::nullopt;
+    }
+    if (seq.size() < kMaxKeySequence) {
+      seq += static_cast<char>(c);
+    } else {
+      too_long = true;
+    }
+    if (c >= 0x40) return too_long ? std::nullopt : std::optional<std::string>(seq);
   }
-  // Anything else after the Esc is Alt with that character or key, which the PC lacks.
-  return true;
 }
 
-// Reads a string sequence (OSC, DCS, ...) to its end: BEL, or ST (Esc \).
-void KeyInput::DropStringSequence() {
-  for (int n = 0; n < kMaxSequence; ++n) {
-    const int c = NextByte(true);
-    if (c == ERR || c == 7) return;
+// Called after "Esc [": the key the control sequence names, if any.
+std::optional<Key> KeyInput::ReadControlSequence(unsigned mods) {
+  const int c = NextByte(true);
+  if (c == ERR) return Stroke(KeyTyping('['), mod::kAlt);  // Alt with '['
+  if (c == 'M') {  // an X10 mouse report: three bytes follow
+    DropX10Report();
+    return std::nullopt;
+  }
+  if (c == '[') {  // the Linux console's F1-F5: one letter follows
+    const int letter = NextByte(true);
+    if (letter == ERR) return std::nullopt;
+    if (letter < 0x20 || letter > 0x7E) {
+      ungetch(letter);
+      return std::nullopt;
+    }
+    return Stroke(PressOfSequence(std::string("[[") + static_cast<char>(letter)), mods);
+  }
+  const std::optional<std::string> seq = ReadSequenceTail("[", c);
+  if (!seq) return std::nullopt;
+  return Stroke(PressOfSequence(*seq), mods);
+}
+
+// Called after "Esc O": an SS3 sequence's optional shift parameter and its final byte.
+std::optional<Key> KeyInput::ReadSs3(unsigned mods) {
+  std::string seq = "O";
+  int c = NextByte(true);
+  if (c == ERR) return Stroke(KeyTyping('O'), mod::kAlt);  // Alt with Shift and O
+  while (c >= '0' && c <= '9') {
+    if (seq.size() < kMaxKeySequence) seq += static_cast<char>(c);
+    c = NextByte(true);
+  }
+  if (c == ERR) return std::nullopt;
+  if (c < 0x40 || c > 0x7E) {
+    ungetch(c);
+    return std::nullopt;
+  }
+  seq += static_cast<char>(c);
+  return Stroke(PressOfSequence(seq), mods);
+}
+
+// Reads a string sequence (OSC, DCS, APC) from its first byte to its end: BEL or ST
+// (Esc \), or CAN or SUB, which cancel it; whatever its length.
+void KeyInput::DropStringSequence(int first) {
+  for (int c = first;; c = NextByte(true)) {
+    if (c == ERR || c == kBel || c == kCan || c == kSub) return;
     if (c > 0xFF) {  // a key ncurses decoded: the string was cut off before it
       ungetch(c);
       return;
     }
-    if (c == kEsc) {
+    if (c == kEscByte) {
       const int next = NextByte(true);
       if (next != ERR && next != '\\') {  // an Esc of its own, read again with what follows
         ungetch(next);
-        ungetch(kEsc);
+        ungetch(kEscByte);
       }
       return;
     }
   }
 }
 
-// Reads a control sequence after its "Esc [" to its final byte. A byte that cannot belong
-// to it ends it and is read again as the next key.
-void KeyInput::DropControlSequence() {
-  for (int n = 0; n < kMaxSequence; ++n) {
+// An X10 mouse report after its "Esc [ M": button and column and row, a byte each.
+void KeyInput::DropX10Report() {
+  for (int i = 0; i < 3; ++i) {
+    if (NextByte(true) == ERR) return;
+  }
+}
+
+// Called when ncurses has read the start of a mouse report (its terminfo entry names it):
+// the rest is read and dropped, as an X10 report or as the parameters of an SGR one.
+void KeyInput::DropMouseReport() {
+  const char* start = tigetstr("kmous");
+  const bool sgr =
+      start != nullptr && start != reinterpret_cast<char*>(-1) && std::strcmp(start, "\033[<") == 0;
+  if (sgr) {
+    ReadSequenceTail("[<", NextByte(true));
+  } else {
+    DropX10Report();
+  }
+}
+
+// Reads the rest of a UTF-8 character after its first byte, to drop it whole.
+void KeyInput::DropCharacter(int first) {
+  Utf8Decoder decoder;
+  decoder.Take(static_cast<std::uint8_t>(first));
+  while (decoder.Pending()) {
     const int c = NextByte(true);
-    if (c == ERR || (c >= 0x40 && c <= 0x7E)) return;  // the final byte
-    if (c < 0x20 || c > 0x3F) {                        // neither a parameter nor an intermediate
+    if (c == ERR) return;
+    if (c < 0x80 || c > 0xBF) {  // not a continuation byte: a key of its own
       ungetch(c);
       return;
     }
+    decoder.Take(static_cast<std::uint8_t>(c));
   }
 }
 

@@ -1,15 +1,20 @@
 // Keys from the terminal: what ncurses reads (keypad mode, UTF-8 bytes) turned into the
-// PC's keystrokes, with Ctrl-C as Ctrl-Break and unknown escape sequences dropped whole.
+// PC's keystrokes, with Ctrl-C as Ctrl-Break and sequences that are no keys dropped whole.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "platform/glyphs/utf8.h"
 #include "platform/keyboard.h"
 
 namespace pc::term {
 
-inline constexpr int kEscapeDelayMs = 25;  // how long a lone Esc waits for a sequence
+// How long an Esc waits for the rest of a sequence, and each byte of a sequence for the next:
+// long enough for a sequence split by a slow link, short enough that a lone Esc feels at once.
+inline constexpr int kEscapeDelayMs = 100;
 
 // One thing the player did at the keyboard.
 struct InputEvent {
@@ -20,8 +25,7 @@ struct InputEvent {
 };
 
 // Sets up the current ncurses screen for reading keys: raw bytes (Ctrl-C and Ctrl-Z come
-// as keys), keypad decoding, no waiting, the escape delay, and the sequences common
-// terminals send that their terminfo entry may lack.
+// as keys), keypad decoding, no waiting and the escape delay.
 void SetUpKeyInput(int escape_delay_ms);
 
 // Decodes the keys of the current ncurses screen.
@@ -30,21 +34,24 @@ class KeyInput {
   explicit KeyInput(int escape_delay_ms) : escape_delay_ms_(escape_delay_ms) {}
 
   // Everything the terminal has sent so far, in order; returns at once when nothing waits
-  // (a lone Esc first waits the escape delay for the rest of a sequence).
+  // (an Esc or a sequence begun first waits the escape delay for what follows).
   std::vector<InputEvent> ReadAvailable();
 
  private:
   void Take(int c, std::vector<InputEvent>& events);
-  void TakeUtf8Byte(std::uint8_t byte, std::vector<InputEvent>& events);
-  bool DropEscapeSequence();
-  void DropControlSequence();
-  void DropStringSequence();
+  void TakeCode(int code, unsigned mods, std::vector<InputEvent>& events);
+  void TakeEscape(std::vector<InputEvent>& events);
+  std::optional<Key> ReadControlSequence(unsigned mods);
+  std::optional<Key> ReadSs3(unsigned mods);
+  std::optional<std::string> ReadSequenceTail(std::string seq, int c);
+  void DropStringSequence(int first);
+  void DropX10Report();
+  void DropMouseReport();
+  void DropCharacter(int first);
   int NextByte(bool may_wait);
 
   int escape_delay_ms_;
-  char32_t utf8_char_ = 0;                           // the character being decoded
-  int utf8_needed_ = 0;                              // continuation bytes still to come
-  std::uint8_t utf8_low_ = 0x80, utf8_high_ = 0xBF;  // allowed range of the next byte
+  Utf8Decoder utf8_;
 };
 
 }  // namespace pc::term

@@ -1,125 +1,126 @@
-// Key translation for the window host. Characters come only from text-input events, so the
-// desktop's layout, AltGr and dead keys decide them; keys without a character come from
-// key-down events by their physical position.
+// Key translation for the window host. Printable characters come only from text-input
+// events, so the desktop's layout, AltGr and dead keys decide them; every other keystroke
+// comes from the PC key table, by the key's physical position and the shift keys held.
 #include "platform/window/keys.h"
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 #include "platform/glyphs/codepage.h"
+#include "platform/glyphs/utf8.h"
+#include "platform/pc_keys.h"
 
 namespace pc {
 namespace {
 
-// The PC's scan code of a key that types no character, by SDL's physical scancode.
-std::optional<std::uint8_t> ExtendedScan(SDL_Scancode code) {
-  switch (code) {
-    case SDL_SCANCODE_UP:
-      return scan::kUp;
-    case SDL_SCANCODE_DOWN:
-      return scan::kDown;
-    case SDL_SCANCODE_LEFT:
-      return scan::kLeft;
-    case SDL_SCANCODE_RIGHT:
-      return scan::kRight;
-    case SDL_SCANCODE_HOME:
-      return scan::kHome;
-    case SDL_SCANCODE_END:
-      return scan::kEnd;
-    case SDL_SCANCODE_PAGEUP:
-      return scan::kPageUp;
-    case SDL_SCANCODE_PAGEDOWN:
-      return scan::kPageDown;
-    case SDL_SCANCODE_INSERT:
-      return scan::kInsert;
-    case SDL_SCANCODE_DELETE:
-      return scan::kDelete;
-    default:
-      break;
+// The PC key at the place of an SDL scancode.
+std::optional<Keycap> KeycapOf(SDL_Scancode code) {
+  using enum Keycap;
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
+    constexpr Keycap kLetters[] = {kA, kB, kC, kD, kE, kF, kG, kH, kI, kJ, kK, kL, kM,
+                                   kN, kO, kP, kQ, kR, kS, kT, kU, kV, kW, kX, kY, kZ};
+    return kLetters[code - SDL_SCANCODE_A];
   }
-  if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10)
-    return static_cast<std::uint8_t>(scan::kF1 + (code - SDL_SCANCODE_F1));
-  return std::nullopt;
-}
-
-// The scan code of a keypad key as an arrow or editing key, which it is while it types no
-// digit (NumLock off, or Shift with NumLock on).
-std::optional<std::uint8_t> KeypadScan(SDL_Scancode code) {
-  switch (code) {
-    case SDL_SCANCODE_KP_8:
-      return scan::kUp;
-    case SDL_SCANCODE_KP_2:
-      return scan::kDown;
-    case SDL_SCANCODE_KP_4:
-      return scan::kLeft;
-    case SDL_SCANCODE_KP_6:
-      return scan::kRight;
-    case SDL_SCANCODE_KP_7:
-      return scan::kHome;
-    case SDL_SCANCODE_KP_1:
-      return scan::kEnd;
-    case SDL_SCANCODE_KP_9:
-      return scan::kPageUp;
-    case SDL_SCANCODE_KP_3:
-      return scan::kPageDown;
-    case SDL_SCANCODE_KP_0:
-      return scan::kInsert;
-    case SDL_SCANCODE_KP_PERIOD:
-      return scan::kDelete;
-    default:
-      return std::nullopt;
+  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_0) {
+    constexpr Keycap kDigits[] = {k1, k2, k3, k4, k5, k6, k7, k8, k9, k0};
+    return kDigits[code - SDL_SCANCODE_1];
   }
-}
-
-// The character code of a control key, which sends no text.
-std::optional<std::uint8_t> ControlChar(SDL_Scancode code) {
+  if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12)
+    return static_cast<Keycap>(static_cast<int>(kF1) + (code - SDL_SCANCODE_F1));
+  if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9)
+    return static_cast<Keycap>(static_cast<int>(kKeypad1) + (code - SDL_SCANCODE_KP_1));
   switch (code) {
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER:
-      return 13;
-    case SDL_SCANCODE_BACKSPACE:
-      return 8;
-    case SDL_SCANCODE_TAB:
-      return 9;
     case SDL_SCANCODE_ESCAPE:
-      return 27;
+      return kEsc;
+    case SDL_SCANCODE_MINUS:
+      return kMinus;
+    case SDL_SCANCODE_EQUALS:
+      return kEquals;
+    case SDL_SCANCODE_BACKSPACE:
+      return kBackspace;
+    case SDL_SCANCODE_TAB:
+      return kTab;
+    case SDL_SCANCODE_LEFTBRACKET:
+      return kLeftBracket;
+    case SDL_SCANCODE_RIGHTBRACKET:
+      return kRightBracket;
+    case SDL_SCANCODE_RETURN:
+      return kEnter;
+    case SDL_SCANCODE_SEMICOLON:
+      return kSemicolon;
+    case SDL_SCANCODE_APOSTROPHE:
+      return kApostrophe;
+    case SDL_SCANCODE_GRAVE:
+      return kGrave;
+    case SDL_SCANCODE_BACKSLASH:
+      return kBackslash;
+    case SDL_SCANCODE_COMMA:
+      return kComma;
+    case SDL_SCANCODE_PERIOD:
+      return kPeriod;
+    case SDL_SCANCODE_SLASH:
+      return kSlash;
+    case SDL_SCANCODE_SPACE:
+      return kSpace;
+    case SDL_SCANCODE_KP_0:
+      return kKeypad0;
+    case SDL_SCANCODE_KP_PERIOD:
+      return kKeypadPeriod;
+    case SDL_SCANCODE_KP_DIVIDE:
+      return kKeypadSlash;
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return kKeypadStar;
+    case SDL_SCANCODE_KP_MINUS:
+      return kKeypadMinus;
+    case SDL_SCANCODE_KP_PLUS:
+      return kKeypadPlus;
+    case SDL_SCANCODE_KP_ENTER:
+      return kKeypadEnter;
+    case SDL_SCANCODE_INSERT:
+      return kInsert;
+    case SDL_SCANCODE_DELETE:
+      return kDelete;
+    case SDL_SCANCODE_HOME:
+      return kHome;
+    case SDL_SCANCODE_END:
+      return kEnd;
+    case SDL_SCANCODE_PAGEUP:
+      return kPageUp;
+    case SDL_SCANCODE_PAGEDOWN:
+      return kPageDown;
+    case SDL_SCANCODE_UP:
+      return kUp;
+    case SDL_SCANCODE_DOWN:
+      return kDown;
+    case SDL_SCANCODE_LEFT:
+      return kLeft;
+    case SDL_SCANCODE_RIGHT:
+      return kRight;
     default:
       return std::nullopt;
   }
 }
 
-// Decodes UTF-8 one character at a time; a malformed byte decodes as U+FFFD.
-char32_t NextChar(std::string_view& s) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned char lead = byte(0);
-  std::size_t length = lead < 0x80           ? 1
-                       : (lead >> 5) == 0x6  ? 2
-                       : (lead >> 4) == 0xE  ? 3
-                       : (lead >> 3) == 0x1E ? 4
-                                             : 0;
-  if (length == 0 || length > s.size()) {
-    s.remove_prefix(1);
-    return U'\uFFFD';
-  }
-  char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) {
-      s.remove_prefix(i);
-      return U'\uFFFD';
-    }
-    ch = (ch << 6) | (byte(i) & 0x3F);
-  }
-  s.remove_prefix(length);
-  return ch;
+bool IsKeypad(Keycap cap) { return cap >= Keycap::kKeypad0 && cap <= Keycap::kKeypadEnter; }
+
+// AltGr (right Alt, or Ctrl with right Alt on some desktops) types characters: it is neither
+// Alt nor Ctrl to the PC.
+bool AltGrHeld(Uint16 mod) { return (mod & (KMOD_RALT | KMOD_MODE)) != 0; }
+bool AltHeld(Uint16 mod) { return (mod & KMOD_LALT) != 0; }
+bool CtrlHeld(Uint16 mod) { return (mod & KMOD_CTRL) != 0 && !AltGrHeld(mod); }
+
+// True when text typed now is a Ctrl or Alt combination rather than a character.
+bool CombinationHeld(Uint16 mod) { return AltHeld(mod) || CtrlHeld(mod); }
+
+// The PC's shift keys and locks of SDL's modifier state.
+unsigned PcMods(Uint16 mod) {
+  return ((mod & KMOD_SHIFT) != 0 ? mod::kShift : 0) | (CtrlHeld(mod) ? mod::kCtrl : 0) |
+         (AltHeld(mod) ? mod::kAlt : 0) | ((mod & KMOD_NUM) != 0 ? mod::kNumLock : 0) |
+         ((mod & KMOD_CAPS) != 0 ? mod::kCapsLock : 0);
 }
 
-// True when text typed now is a Ctrl or Alt combination rather than a character. AltGr
-// (right Alt, or Ctrl with right Alt on some desktops) types characters.
-bool CombinationHeld(Uint16 mod) {
-  bool alt_gr = (mod & (KMOD_RALT | KMOD_MODE)) != 0;
-  return (mod & KMOD_LALT) != 0 || ((mod & KMOD_CTRL) != 0 && !alt_gr);
-}
+// A character code that no text event brings: Enter, Tab, Backspace, Esc, Ctrl codes.
+bool IsControlCode(std::uint8_t ch) { return ch < 0x20 || ch == 0x7F; }
 
 KeyAction Press(Key key) { return KeyAction{KeyAction::Kind::kKey, key}; }
 
@@ -137,32 +138,45 @@ std::vector<KeyAction> KeyTranslator::Translate(const SDL_Event& event) {
   std::vector<KeyAction> actions = Flush();
   if (event.type == SDL_KEYUP) {
     mod_ = event.key.keysym.mod;
+    // Letting Alt go gives the character code entered on the keypad, as the PC does.
+    if (alt_code_ && !AltHeld(mod_)) {
+      if (*alt_code_ != 0) actions.push_back(Press(Key{static_cast<std::uint8_t>(*alt_code_), 0}));
+      alt_code_.reset();
+    }
   } else if (event.type == SDL_KEYDOWN) {
     const SDL_Keysym& sym = event.key.keysym;
     mod_ = sym.mod;
-    bool ctrl = (sym.mod & KMOD_CTRL) != 0;
-    bool alt = (sym.mod & KMOD_ALT) != 0;
-    bool enter = sym.scancode == SDL_SCANCODE_RETURN || sym.scancode == SDL_SCANCODE_KP_ENTER;
-    bool pause = sym.scancode == SDL_SCANCODE_PAUSE || sym.sym == SDLK_PAUSE;
+    const bool ctrl = (sym.mod & KMOD_CTRL) != 0;
+    const bool alt = (sym.mod & KMOD_ALT) != 0;
+    const bool enter = sym.scancode == SDL_SCANCODE_RETURN || sym.scancode == SDL_SCANCODE_KP_ENTER;
+    const bool pause = sym.scancode == SDL_SCANCODE_PAUSE || sym.sym == SDLK_PAUSE;
+    const std::optional<Keycap> cap = KeycapOf(sym.scancode);
     if (ctrl && (sym.sym == SDLK_c || pause)) {
       actions.push_back({KeyAction::Kind::kBreak, {}});
     } else if (sym.scancode == SDL_SCANCODE_F11 || (alt && enter)) {
       if (!event.key.repeat) actions.push_back({KeyAction::Kind::kToggleFullscreen, {}});
-    } else if (auto control = ControlChar(sym.scancode)) {
-      actions.push_back(Press(Key{*control, 0}));
-    } else if (auto scan_code = ExtendedScan(sym.scancode)) {
-      actions.push_back(Press(Extended(*scan_code)));
-    } else if (auto keypad = KeypadScan(sym.scancode)) {
-      keypad_ = Extended(*keypad);
-    } else if (CombinationHeld(sym.mod) && ctrl && sym.sym >= SDLK_a && sym.sym <= SDLK_z) {
-      // Ctrl with a letter types its control code (Ctrl-A is 1); it sends no text.
-      actions.push_back(Press(Key{static_cast<std::uint8_t>(sym.sym - SDLK_a + 1), 0}));
+    } else if (!cap) {
+      // No key of the PC's (the ISO key beside Shift, media keys): its text, if any, is typed.
+    } else if (auto digit = KeypadDigit(*cap); digit && AltHeld(sym.mod) && !CtrlHeld(sym.mod)) {
+      alt_code_ = (alt_code_.value_or(0) * 10 + *digit) % 256;  // a byte, as the PC keeps it
+    } else {
+      const std::optional<Key> key = PcKeystroke({*cap, PcMods(sym.mod)});
+      if (CombinationHeld(sym.mod) || (key && IsControlCode(key->ch) && key->ch != 0)) {
+        if (key) actions.push_back(Press(*key));  // no text comes, or is ignored
+      } else if (IsKeypad(*cap)) {
+        keypad_ = key;  // the text that may follow decides
+      } else if (key && key->ch == 0) {
+        actions.push_back(Press(*key));
+      }
+      // Otherwise a printable character: its text event types it in the desktop's layout.
     }
   } else if (event.type == SDL_TEXTINPUT) {
     if (CombinationHeld(mod_)) return actions;
-    std::string_view text = event.text.text;
-    while (!text.empty()) {
-      if (auto code = Cp852FromUnicode(NextChar(text)); code && *code != 0)
+    Utf8Decoder decoder;
+    for (const char* p = event.text.text; *p != '\0'; ++p) {
+      const Utf8Decoder::Result r = decoder.Take(static_cast<std::uint8_t>(*p));
+      if (!r.ch) continue;
+      if (auto code = Cp852FromUnicode(*r.ch); code && *code != 0)
         actions.push_back(Press(Key{*code, 0}));
     }
   }

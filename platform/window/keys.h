@@ -1,5 +1,5 @@
-// Turns SDL's keyboard and text-input events into the PC's keystrokes, the same codes the
-// terminal host delivers, whatever the desktop's keyboard layout.
+// Turns SDL's keyboard and text-input events into the PC's keystrokes through the PC key
+// table, the same codes the terminal host delivers, whatever the desktop's keyboard layout.
 #pragma once
 
 #include <SDL.h>
@@ -26,14 +26,16 @@ class KeyTranslator {
   // whether the text that follows a key is typed or belongs to a Ctrl or Alt combination.
   std::vector<KeyAction> Translate(const SDL_Event& event);
   // Called once the events waiting have been translated: a keypad key that typed no text
-  // (NumLock off) is its arrow or editing key.
+  // is what the PC makes of it with the shift keys and NumLock of its key event.
   std::vector<KeyAction> Flush();
 
  private:
   Uint16 mod_ = KMOD_NONE;
-  // A keypad key's extended code, held until it is clear whether the key typed a digit:
-  // the text event that follows it says so better than SDL's idea of NumLock.
+  // A keypad key's keystroke, held until it is clear whether the key typed a character: the
+  // text event that follows it, if any, says what the desktop made of it.
   std::optional<Key> keypad_;
+  // The character code entered so far as keypad digits with Alt held, given on Alt's release.
+  std::optional<int> alt_code_;
 };
 
 }  // namespace pc
