@@ -6,6 +6,7 @@
 
 #include <curses.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -317,7 +318,7 @@ void SetUpKeyInput(int escape_delay_ms) {
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);  // all eight bits of every byte, for UTF-8
   nodelay(stdscr, TRUE);
-  set_escdelay(escape_delay_ms);
+  set_escdelay(std::min(escape_delay_ms, kSentTogetherMs));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -384,16 +385,25 @@ void KeyInput::TakeCode(int code, unsigned mods, std::vector<InputEvent>& events
   }
 }
 
-// Called after an Esc. ncurses has matched every sequence its database knows and waited the
-// escape delay after the Esc, so what follows at once is a sequence it does not know, or Alt
-// with a key (the terminal sends Esc first), or nothing: a lone Esc.
+// Called after an Esc. ncurses has matched every sequence its database knows and waited for
+// what was sent with the Esc, so what follows at once is a sequence it does not know, or Alt
+// with a key (the terminal sends Esc first). When nothing came with it, a sequence split by a
+// slow link may still go on with '[' or 'O'; anything else is a lone Esc and a key after it.
 void KeyInput::TakeEscape(std::vector<InputEvent>& events) {
   // Two Escs are Alt with a key that itself begins with an Esc (or Alt with Esc); a third
   // begins a key of its own. A long run of them is taken pair by pair.
   bool alt_esc = false;
   for (;;) {
     const unsigned alt = alt_esc ? mod::kAlt : 0;
-    const int c = NextByte(false);
+    int c = NextByte(false);
+    if (c == ERR && !alt_esc) {
+      c = NextByte(true);
+      if (c != '[' && c != 'O') {
+        if (c != ERR) ungetch(c);
+        Push(events, PcKeystroke({kEsc}));
+        return;
+      }
+    }
     if (c == ERR) {
       Push(events, PcKeystroke({kEsc, alt}));
       return;

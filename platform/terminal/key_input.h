@@ -15,6 +15,9 @@ namespace pc::term {
 // How long an Esc waits for the rest of a sequence, and each byte of a sequence for the next:
 // long enough for a sequence split by a slow link, short enough that a lone Esc feels at once.
 inline constexpr int kEscapeDelayMs = 100;
+// Bytes that follow an Esc this soon were sent with it: Alt with a key. A key pressed later
+// is a key of its own after a lone Esc, unless it goes on a sequence ('[' or 'O').
+inline constexpr int kSentTogetherMs = 10;
 
 // One thing the player did at the keyboard.
 struct InputEvent {
@@ -25,7 +28,8 @@ struct InputEvent {
 };
 
 // Sets up the current ncurses screen for reading keys: raw bytes (Ctrl-C and Ctrl-Z come
-// as keys), keypad decoding, no waiting and the escape delay.
+// as keys), keypad decoding, no waiting, and the wait after an Esc for what was sent with it
+// (kSentTogetherMs, or the escape delay where that is shorter).
 void SetUpKeyInput(int escape_delay_ms);
 
 // Decodes the keys of the current ncurses screen.
