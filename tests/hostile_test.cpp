@@ -1,5 +1,5 @@
-// Long and hostile games on the test host: a worm steered until it fills most of the
-// field over tens of thousands of steps, and keys arriving in every phase of a step.
+// Long and hostile games on the test host: a worm steered until it fills the field, up to
+// 623 of its 625 cells, over tens of thousands of steps; keys arriving in every phase of a step.
 #include <gtest/gtest.h>
 
 #include <array>
