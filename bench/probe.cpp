@@ -75,8 +75,12 @@ class Program {
   virtual void Pump(double ms) { std::this_thread::sleep_for(Ms(ms)); }
   virtual void Key(const char* terminal_bytes, const char* x_key) = 0;
 
-  // CPU seconds the program has used (user + system), from /proc.
+  // CPU seconds the program has used, from /proc: the scheduler's nanoseconds on a CPU
+  // where the kernel keeps them, else user + system time in clock ticks (coarse: a tick
+  // is a quarter of a per cent over 4 s).
   double CpuSeconds() const {
+    std::istringstream scheduled(ReadFile("/proc/" + std::to_string(pid) + "/schedstat"));
+    if (long long ns = 0; scheduled >> ns) return static_cast<double>(ns) / 1e9;
     const std::string text = ReadFile("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t close = text.rfind(')');
     if (close == std::string::npos) Die("cannot read the program's CPU time");
@@ -128,7 +132,9 @@ class Program {
 
 class TerminalProgram : public Program {
  public:
-  TerminalProgram(const char* binary, int columns, int rows) {
+  // The program with the arguments, on a pty of the given size, as xterm-256color (with
+  // no COLORTERM, so every run writes the same colours).
+  TerminalProgram(std::vector<const char*> argv, int columns, int rows) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -137,7 +143,9 @@ class TerminalProgram : public Program {
     if (pid < 0) Die("forkpty failed");
     if (pid == 0) {
       setenv("TERM", "xterm-256color", 1);
-      execl(binary, binary, "--display=terminal", static_cast<char*>(nullptr));
+      unsetenv("COLORTERM");
+      argv.push_back(nullptr);
+      execv(argv[0], const_cast<char* const*>(argv.data()));
       _exit(127);
     }
     fcntl(master_, F_SETFL, O_NONBLOCK);
@@ -285,6 +293,24 @@ double BytesPerBurst(const Program& p, Clock::time_point from, Clock::time_point
   return bursts > 0 ? static_cast<double>(bytes) / bursts : 0;
 }
 
+// BSD worm on the same pty, for comparison: waiting for its first key, then running
+// right, one move a burst. Ended by the probe, as it has no quiet way out mid-game.
+int MeasureBsdWorm(const char* binary, int columns, int rows) {
+  TerminalProgram p({binary}, columns, rows);
+  p.Pump(1500);
+  std::printf("cpu_waiting_pct %.3f\n", p.CpuPercent(2000));
+  p.Key("l", nullptr);
+  p.Pump(600);
+  const auto running = Clock::now();
+  std::printf("cpu_running_pct %.3f\n", p.CpuPercent(4000));
+  int bursts = 0;
+  const double per_move = BytesPerBurst(p, running, Clock::now(), bursts);
+  std::printf("bytes_per_move %.0f\nmoves_seen %d\n", per_move, bursts);
+  kill(p.pid, SIGKILL);
+  waitpid(p.pid, nullptr, 0);
+  return 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -292,15 +318,17 @@ double BytesPerBurst(const Program& p, Clock::time_point from, Clock::time_point
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  if (argc < 3) Die("usage: probe terminal|window WORMFIELD [COLUMNSxROWS]");
+  if (argc < 3) Die("usage: probe terminal|window|bsdworm PROGRAM [COLUMNSxROWS]");
   const std::string display = argv[1];
   int columns = 80, rows = 25;
   if (argc > 3 && std::sscanf(argv[3], "%dx%d", &columns, &rows) != 2)
     Die("size must be COLUMNSxROWS");
 
+  if (display == "bsdworm") return MeasureBsdWorm(argv[2], columns, rows);
   std::unique_ptr<Program> p;
   if (display == "terminal") {
-    p = std::make_unique<TerminalProgram>(argv[2], columns, rows);
+    p = std::make_unique<TerminalProgram>(std::vector<const char*>{argv[2], "--display=terminal"},
+                                          columns, rows);
   } else if (display == "window") {
     auto w = std::make_unique<WindowProgram>(argv[2]);
     std::printf("start_to_first_frame_ms %.1f\n", Ms(w->first_frame - w->started).count());
@@ -311,20 +339,20 @@ int main(int argc, char** argv) {
 
   p->Pump(1500);  // start-up and the field, waiting for the first key
   if (display == "terminal") std::printf("start_to_first_frame_ms %.1f\n", FirstFrameMs(*p));
-  std::printf("cpu_field_waiting_pct %.2f\n", p->CpuPercent(2000));
+  std::printf("cpu_field_waiting_pct %.3f\n", p->CpuPercent(2000));
 
   p->Key("\033", "Escape");  // ends the game
   p->Pump(300);
   p->Key(" ", "space");  // the final picture's key: the menu
   p->Pump(500);
-  std::printf("cpu_menu_pct %.2f\n", p->CpuPercent(3000));
+  std::printf("cpu_menu_pct %.3f\n", p->CpuPercent(3000));
 
   p->Key("3", "3");  // a new game
   p->Pump(800);
   p->Key("\033[C", "Right");  // the worm runs right: 15 steps to the field's edge
   p->Pump(600);
   const auto running = Clock::now();
-  std::printf("cpu_running_pct %.2f\n", p->CpuPercent(4000));
+  std::printf("cpu_running_pct %.3f\n", p->CpuPercent(4000));
   if (display == "terminal") {
     int bursts = 0;
     const double per_step = BytesPerBurst(*p, running, Clock::now(), bursts);

@@ -65,13 +65,6 @@ struct Layout {
   bool operator==(const Layout&) const = default;
 };
 
-// A rectangle of terminal cells; empty when it has no columns or rows.
-struct CellRect {
-  int column = 0, row = 0, columns = 0, rows = 0;
-  bool Empty() const { return columns <= 0 || rows <= 0; }
-  bool operator==(const CellRect&) const = default;
-};
-
 // The pixels that differ from the background and are not masked, inclusive; empty while
 // x2 < x1.
 struct PixelBox {

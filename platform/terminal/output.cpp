@@ -6,6 +6,7 @@
 
 #include <curses.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -185,9 +186,11 @@ void TerminalOutput::Attributes(const Look& look) {
   attributes_ = now;
 }
 
-std::string TerminalOutput::Update(const Frame& frame) {
+std::string TerminalOutput::Update(const Frame& frame, const std::vector<CellRect>* changed) {
   out_.clear();
+  const CellRect whole{0, 0, frame.columns, frame.rows};
   if (!known_ || columns_ != frame.columns || rows_ != frame.rows) {
+    changed = nullptr;
     // Cleared in the first cell's colour where clearing takes one: a screen of one
     // colour then costs one sequence.
     Look ground{U' ', -1, -1, false, false};
@@ -203,19 +206,23 @@ std::string TerminalOutput::Update(const Frame& frame) {
     columns_ = frame.columns, rows_ = frame.rows;
     looks_.assign(frame.cells.size(), ground);
   }
-  for (int row = 0; row < frame.rows; ++row) {
-    for (int column = 0; column < frame.columns; ++column) {
-      if (controls_.scrolls_at_last_cell && row == frame.rows - 1 && column == frame.columns - 1)
-        continue;
-      const std::size_t i = static_cast<std::size_t>(row * frame.columns + column);
-      const Look look = LookOf(frame.cells[i]);
-      if (look == looks_[i]) continue;
-      Bridge(column, row);
-      Move(column, row);
-      Attributes(look);
-      out_ += charset_.Bytes(look.ch);
-      looks_[i] = look;
-      if (++at_->first >= frame.columns) at_.reset();  // the cursor may wait to wrap
+  for (const CellRect& rect : changed ? *changed : std::vector<CellRect>{whole}) {
+    const int row_end = std::min(rect.row + rect.rows, frame.rows);
+    const int column_end = std::min(rect.column + rect.columns, frame.columns);
+    for (int row = std::max(rect.row, 0); row < row_end; ++row) {
+      for (int column = std::max(rect.column, 0); column < column_end; ++column) {
+        if (controls_.scrolls_at_last_cell && row == frame.rows - 1 && column == frame.columns - 1)
+          continue;
+        const std::size_t i = static_cast<std::size_t>(row * frame.columns + column);
+        const Look look = LookOf(frame.cells[i]);
+        if (look == looks_[i]) continue;
+        Bridge(column, row);
+        Move(column, row);
+        Attributes(look);
+        out_ += charset_.Bytes(look.ch);
+        looks_[i] = look;
+        if (++at_->first >= frame.columns) at_.reset();  // the cursor may wait to wrap
+      }
     }
   }
   if (frame.cursor) {

@@ -43,8 +43,9 @@ class TerminalOutput {
   TerminalOutput(TerminalControls controls, Charset& charset);
 
   // The bytes that make the terminal show the frame: all of it after Forget() or a change
-  // of size, else the cells that differ from the frame before, and the cursor.
-  std::string Update(const Frame& frame);
+  // of size, else the cells that differ from the frame before, and the cursor. With
+  // `changed`, only cells within those rectangles can differ, and only they are compared.
+  std::string Update(const Frame& frame, const std::vector<CellRect>* changed = nullptr);
   // The screen's contents are unknown (cleared by someone else, resized, handed back).
   void Forget();
   // The bytes that leave the terminal in normal attributes with the cursor shown.

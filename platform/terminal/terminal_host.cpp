@@ -224,7 +224,7 @@ class TerminalHost final : public Host {
     if (mode_ == Mode::kGraphics) graphics_ = screen.graphics;
     if (PaintPixels(false)) return;
     if (mode_ == Mode::kGraphics) {
-      ShowFrame(graphics_view_.Compose(graphics_, COLS, LINES));
+      ShowFrame(graphics_view_.Compose(graphics_, COLS, LINES), &graphics_view_.Recomposed());
     } else {
       ShowFrame(term::ComposeText(text_, COLS, LINES));
     }
@@ -257,7 +257,9 @@ class TerminalHost final : public Host {
   bool TakeInput(Keyboard& keyboard);
   void TakeSignals();
   void Paint(bool full);
-  void ShowFrame(const Frame& frame);
+  // Shows the frame; `changed`, given for the composer's frames, holds every cell that may
+  // differ from the composer's frame before.
+  void ShowFrame(const Frame& frame, const std::vector<term::CellRect>* changed = nullptr);
   bool PaintPixels(bool full);
   void RemovePixels();
   void ClearScreen();
@@ -281,6 +283,7 @@ class TerminalHost final : public Host {
   TextScreen text_;
   Surface graphics_;
   term::GraphicsComposer graphics_view_;  // the graphics screen as terminal cells
+  bool composer_shown_ = false;           // its last frame is what the terminal shows
   bool held_ = false;    // the terminal is too small for the screen: the game waits
   std::string failure_;  // why the terminal ended the program, for Finish to say
 
@@ -367,10 +370,14 @@ void TerminalHost::Paint(bool full) {
   }
 }
 
-void TerminalHost::ShowFrame(const Frame& frame) {
+void TerminalHost::ShowFrame(const Frame& frame, const std::vector<term::CellRect>* changed) {
   held_ = !frame.fits;
   if (held_) PauseClock();
-  if (!term::WriteToTerminal(STDOUT_FILENO, output_.Update(frame))) FailToDraw();
+  // Only when the composer's frame before is what the terminal shows.
+  const bool continues = changed != nullptr && composer_shown_;
+  composer_shown_ = changed != nullptr;
+  if (!term::WriteToTerminal(STDOUT_FILENO, output_.Update(frame, continues ? changed : nullptr)))
+    FailToDraw();
 }
 
 // A write that fails on a terminal that hung up meanwhile is the hangup's doing.
