@@ -192,26 +192,41 @@ def no_field(screen):
         near(screen.pixel(x, y), GREEN) for y in range(0, 1000, 7) for x in range(0, 1000, 7))
 
 
-def greenish(colour):
-    return colour[1] > 100 and colour[0] < 80 and colour[2] < 80
+def shows_green(screen):
+    """Whether any green shows, in the terminal's palette or the VGA one, read either way."""
+    for packed in (False, True) if screen.may_be_packed else (False,):
+        screen.packed = packed
+        if any(colour[1] > 100 and colour[0] < 80 and colour[2] < 80
+               for colour in (screen.pixel(x, y) for y in range(0, 400, 3)
+                              for x in range(0, 540, 3))):
+            return True
+    return False
+
+
+# Window sizes in pixels: one where the picture fits twice, one of 80x24 cells or more where
+# it does not fit once.
+RESIZES = {"xterm": ((1400, 1100), (560, 420)), "kitty": ((1400, 1100), (760, 460))}
 
 
 def scenario_resize(x, term):
     """Resized: the picture drawn again at the largest whole scale that fits; half-blocks
     where 640x480 does not fit; pixels again when it grows."""
+    large, small = [[str(n) for n in size] for size in RESIZES[term.kind]]
     term.type("%s --display=terminal\n" % WORMFIELD)
     screen = term.wait_screen("the first picture", shows_field)
     check(screen.picture[2] == 1, "scale %d at 120x40 cells" % screen.picture[2])
     at_scale = lambda scale: lambda s: shows_field(s) and s.picture[2] == scale  # noqa: E731
-    x.run("xdotool", "windowsize", term.window, "1400", "1100")
+    x.run("xdotool", "windowsize", term.window, *large)
     check_start_picture(term.wait_screen("the picture at scale 2", at_scale(2)))
-    x.run("xdotool", "windowsize", term.window, "560", "420")
-    # Half-blocks come in the terminal's own palette, and no piece of the picture is left.
-    screen = term.wait_screen("half-blocks where 640x480 does not fit", lambda s: any(
-        greenish(s.pixel(x, y)) for y in range(0, 420, 3) for x in range(0, 560, 3)))
-    time.sleep(0.5)
-    check(no_field(term.screen()), "a piece of the picture is left beside the half-blocks")
-    x.run("xdotool", "windowsize", term.window, "1400", "1100")
+    x.run("xdotool", "windowsize", term.window, *small)
+    term.wait_screen("half-blocks where 640x480 does not fit",
+                     lambda s: not shows_field(s) and shows_green(s))
+    if term.kind == "xterm":
+        # xterm shows the half-blocks in its own palette's green: any VGA green left is a
+        # piece of the picture.
+        time.sleep(0.5)
+        check(no_field(term.screen()), "a piece of the picture is left beside the half-blocks")
+    x.run("xdotool", "windowsize", term.window, *large)
     check_start_picture(term.wait_screen("the picture at scale 2 again", at_scale(2)))
     term.key("Escape")
     time.sleep(0.3)
@@ -221,9 +236,9 @@ def scenario_resize(x, term):
 
 
 def scenario(kind):
-    if kind == "xterm_resize":
+    if kind.endswith("_resize"):
         with Xvfb() as x, tempfile.TemporaryDirectory() as home:
-            term = Terminal(x, "xterm", home)
+            term = Terminal(x, kind.split("_")[0], home)
             try:
                 scenario_resize(x, term)
             finally:
