@@ -3,7 +3,8 @@
 xterm started as a VT340 (sixel) and in kitty (kitty graphics), each in a private Xvfb, keys
 typed through XTEST, and the picture read back from screenshots of the screen.
 
-usage: image_terminal_e2e.py WORMFIELD SCENARIO
+usage: image_terminal_e2e.py WORMFIELD SCENARIO   (xterm, xterm_resize, xterm_blocks, kitty,
+                                                   kitty_resize)
 """
 
 import os
@@ -208,7 +209,7 @@ def shows_green(screen):
 RESIZES = {"xterm": ((1400, 1100), (560, 420)), "kitty": ((1400, 1100), (760, 460))}
 
 
-def scenario_resize(x, term):
+def scenario_resize(x, term, home):
     """Resized: the picture drawn again at the largest whole scale that fits; half-blocks
     where 640x480 does not fit; pixels again when it grows."""
     large, small = [[str(n) for n in size] for size in RESIZES[term.kind]]
@@ -235,56 +236,82 @@ def scenario_resize(x, term):
     term.key("Escape")
 
 
-def scenario(kind):
-    if kind.endswith("_resize"):
-        with Xvfb() as x, tempfile.TemporaryDirectory() as home:
-            term = Terminal(x, kind.split("_")[0], home)
-            try:
-                scenario_resize(x, term)
-            finally:
-                term.close()
-        return
+def scenario_forced(x, term, home):
+    """--graphics=blocks keeps half-blocks in a terminal that shows images; a wrong value
+    is refused."""
+    wrong = subprocess.run([WORMFIELD, "--graphics=pixels"], capture_output=True, text=True,
+                           timeout=10)
+    check(wrong.returncode == 2 and "'--graphics'" in wrong.stderr and "'sixel'" in wrong.stderr,
+          "a wrong --graphics: status %d, %r" % (wrong.returncode, wrong.stderr))
+    term.type("%s --display=terminal --graphics=blocks\n" % WORMFIELD)
+    term.wait_screen("half-blocks", shows_green)
+    time.sleep(1.0)
+    check(no_field(term.screen()), "pixels shown with --graphics=blocks")
+    term.key("Escape")
+    time.sleep(0.3)
+    term.key("space")
+    time.sleep(0.3)
+    term.key("Escape")
+
+
+def scenario_game(x, term, home):
+    """A game: the first picture, a step, Ctrl-Z and fg, the menu and the end, each read
+    back from the screen."""
+    status_file = os.path.join(home, "status")
+    term.type("%s --display=terminal\n" % WORMFIELD)
+
+    screen = term.wait_screen("the first picture", shows_field)
+    check_start_picture(screen)
+    origin = screen.picture
+    check(origin[2] >= 1, "scale %d" % origin[2])
+
+    term.key("Right")
+    screen = term.wait_screen("the head on the field",
+                              lambda s: shows_field(s) and has_black_on_field(s))
+    check(screen.picture == origin, "the picture moved: %s, then %s" %
+          (origin, screen.picture))
+    check_head(screen)
+
+    # Suspended: the picture goes with the program, and comes back with it.
+    term.key("space")
+    time.sleep(0.3)
+    term.key("ctrl+z")
+    term.wait_screen("the picture gone at Ctrl-Z", no_field)
+    term.type("fg\n")
+    screen = term.wait_screen("the picture back after fg",
+                              lambda s: shows_field(s) and has_black_on_field(s))
+    check_head(screen)
+
+    # Ending the game and the program: the text menu, then the shell, without images.
+    term.key("Escape")
+    time.sleep(0.3)
+    term.key("space")
+    term.wait_screen("the menu without the picture", no_field)
+    term.key("Escape")
+    time.sleep(0.5)
+    term.type("echo $? > %s\n" % status_file)
+    wait_for("the program's exit status", lambda: os.path.exists(status_file) and
+             open(status_file).read().strip())
+    check(open(status_file).read().strip() == "0", "exit status " +
+          open(status_file).read())
+    check(no_field(term.screen()), "a picture is left after the program ended")
+
+
+SCENARIOS = {
+    "xterm": ("xterm", scenario_game),
+    "xterm_resize": ("xterm", scenario_resize),
+    "xterm_blocks": ("xterm", scenario_forced),
+    "kitty": ("kitty", scenario_game),
+    "kitty_resize": ("kitty", scenario_resize),
+}
+
+
+def scenario(name):
+    kind, run = SCENARIOS[name]
     with Xvfb() as x, tempfile.TemporaryDirectory() as home:
         term = Terminal(x, kind, home)
         try:
-            status_file = os.path.join(home, "status")
-            term.type("%s --display=terminal\n" % WORMFIELD)
-
-            screen = term.wait_screen("the first picture", shows_field)
-            check_start_picture(screen)
-            origin = screen.picture
-            check(origin[2] >= 1, "scale %d" % origin[2])
-
-            term.key("Right")
-            screen = term.wait_screen("the head on the field",
-                                      lambda s: shows_field(s) and has_black_on_field(s))
-            check(screen.picture == origin, "the picture moved: %s, then %s" %
-                  (origin, screen.picture))
-            check_head(screen)
-
-            # Suspended: the picture goes with the program, and comes back with it.
-            term.key("space")
-            time.sleep(0.3)
-            term.key("ctrl+z")
-            term.wait_screen("the picture gone at Ctrl-Z", no_field)
-            term.type("fg\n")
-            screen = term.wait_screen("the picture back after fg",
-                                      lambda s: shows_field(s) and has_black_on_field(s))
-            check_head(screen)
-
-            # Ending the game and the program: the text menu, then the shell, without images.
-            term.key("Escape")
-            time.sleep(0.3)
-            term.key("space")
-            term.wait_screen("the menu without the picture", no_field)
-            term.key("Escape")
-            time.sleep(0.5)
-            term.type("echo $? > %s\n" % status_file)
-            wait_for("the program's exit status", lambda: os.path.exists(status_file) and
-                     open(status_file).read().strip())
-            check(open(status_file).read().strip() == "0", "exit status " +
-                  open(status_file).read())
-            check(no_field(term.screen()), "a picture is left after the program ended")
+            run(x, term, home)
         finally:
             term.close()
 
@@ -297,7 +324,7 @@ def has_black_on_field(screen):
 def main():
     global WORMFIELD
     WORMFIELD, name = os.path.abspath(sys.argv[1]), sys.argv[2]
-    check(shutil.which(name.split("_")[0]) is not None, name + " is not installed")
+    check(shutil.which(SCENARIOS[name][0]) is not None, SCENARIOS[name][0] + " is not installed")
     try:
         scenario(name)
     except Failed as failure:
