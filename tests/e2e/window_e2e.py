@@ -313,8 +313,11 @@ class WindowManager:
     def __init__(self, x):
         self.proc = subprocess.Popen(["openbox", "--sm-disable"], env=x.env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Openbox names its check window early in its start, and what it supports later.
         wait_for("the window manager", lambda: "window id" in x.run(
-            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_ok=False))
+            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_ok=False) and
+            "_NET_WM_STATE_FULLSCREEN" in x.run("xprop", "-root", "_NET_SUPPORTED",
+                                                 check_ok=False))
 
     def stop(self):
         self.proc.terminate()
