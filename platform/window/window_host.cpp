@@ -229,7 +229,9 @@ bool WindowHost::OpenRenderer() {
   // SDL_RENDER_DRIVER asks for a renderer by name.
   bool asked = SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
   bool card = x_ ? ServerHasDirectRendering(*x_) : HaveRenderNode();
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // X has the window's own pixels in shared memory; other desktops get them from SDL
+  // through a renderer of its choice.
+  if (x_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (!asked && !card) return false;
   renderer_ = SDL_CreateRenderer(window_, -1, asked ? 0 : SDL_RENDERER_ACCELERATED);
   if (renderer_ != nullptr && !asked && RendersOnCpu(renderer_)) {
