@@ -16,13 +16,11 @@ sys.dont_write_bytecode = True  # no cache in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import window_e2e as e2e  # noqa: E402
 
-TICK = os.sysconf("SC_CLK_TCK")
-
-
 def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICK  # utime + stime
+    """CPU time from the scheduler's count in nanoseconds: finer than the clock ticks of
+    /proc/PID/stat, which a tenth of a per cent over ten seconds is one of."""
+    with open("/proc/%d/schedstat" % pid) as f:
+        return int(f.read().split()[0]) / 1e9
 
 
 def measure(label, game, x, seconds):
@@ -32,7 +30,7 @@ def measure(label, game, x, seconds):
     time.sleep(seconds)
     wall = time.monotonic() - start
     used = {name: (cpu_seconds(pid) - before[name]) / wall * 100 for name, pid in pids.items()}
-    print("%-28s wormfield %5.1f%%   Xvfb %5.1f%%   (%.1f s)" %
+    print("%-28s wormfield %6.2f%%   Xvfb %6.2f%%   (%.1f s)" %
           (label, used["wormfield"], used["Xvfb"], wall))
 
 
