@@ -40,14 +40,17 @@ def check(condition, message):
         raise Failed(message)
 
 
-def wait_for(what, predicate, timeout=15.0, interval=0.05):
-    """Polls predicate until it returns something true; fails after timeout seconds."""
+def wait_for(what, predicate, timeout=15.0, interval=0.05, fail=True):
+    """Polls predicate until it returns something true; fails after timeout seconds (or
+    gives None, unless fail)."""
     end = time.monotonic() + timeout
     while True:
         value = predicate()
         if value:
             return value
         if time.monotonic() > end:
+            if not fail:
+                return None
             raise Failed("timed out waiting for " + what)
         time.sleep(interval)
 
@@ -313,11 +316,24 @@ class WindowManager:
     def __init__(self, x):
         self.proc = subprocess.Popen(["openbox", "--sm-disable"], env=x.env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # Openbox names its check window early in its start, and what it supports later.
+        # Openbox says it runs before it maps windows, and a window that asks to be mapped
+        # meanwhile may never be: it counts as up once it has mapped a window of its own
+        # start, tried again until one is.
         wait_for("the window manager", lambda: "window id" in x.run(
-            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_ok=False) and
-            "_NET_WM_STATE_FULLSCREEN" in x.run("xprop", "-root", "_NET_SUPPORTED",
-                                                 check_ok=False))
+            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_ok=False))
+        wait_for("the window manager to map windows", lambda: self.maps_a_window(x), timeout=30)
+
+    @staticmethod
+    def maps_a_window(x):
+        probe = subprocess.Popen(["xlogo", "-name", "wormfield-wm-probe"], env=x.env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            return wait_for("", lambda: x.run("xdotool", "search", "--onlyvisible", "--classname",
+                                              "wormfield-wm-probe", check_ok=False).strip(),
+                            timeout=3, fail=False)
+        finally:
+            probe.kill()
+            probe.wait()
 
     def stop(self):
         self.proc.terminate()
