@@ -75,8 +75,10 @@ class Xvfb:
     def _start(self):
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
+            # -noreset: the server would otherwise reset whenever its last client leaves,
+            # as between two runs of the program, and refuse a client that comes meanwhile.
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % self.screen,
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
