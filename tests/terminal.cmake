@@ -73,6 +73,7 @@ if(NOT WORMFIELD_PYTE_PYTHON)
 endif()
 foreach(case IN ITEMS green_field_is_the_playable_field text_screen_sits_in_black
                       latin2_locale_gets_its_own_charset a_charset_without_a_letter_gets_a_stand_in
+                      a_utf8_locale_not_installed_still_writes_utf8
                       colorterm_truecolor_gives_the_vga_colours_exactly
                       direct_colour_black_is_black_not_the_palette
                       monochrome_head_and_item_differ_in_shape)

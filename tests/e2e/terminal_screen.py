@@ -198,6 +198,12 @@ class TerminalScreen(unittest.TestCase):
         self.reach_menu(run)
         self.assertIn("2. Összegyüjtött izék kiírása.", run.text())
 
+    def test_a_utf8_locale_not_installed_still_writes_utf8(self):
+        run = self.start(80, 24, env={"LANG": "xx_YY.UTF-8", "LC_ALL": "xx_YY.UTF-8"})
+        self.assertTrue(run.wait_for(lambda: green_box(run.pixels()) == (25, 25)))
+        self.assertIn("Készítette: Humbrelt", run.text())
+        self.assertIn("▀", run.text())
+
     def test_colorterm_truecolor_gives_the_vga_colours_exactly(self):
         run = self.start(80, 24, env={"COLORTERM": "truecolor"})
         self.assertTrue(run.wait_for(lambda: green_box(run.pixels()) == (25, 25)))
