@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/machine.h"
+#include "platform/pc_keys.h"
 #include "platform/test/test_host.h"
 #include "play/game_state.h"
 #include "play/program.h"
@@ -27,14 +28,15 @@ int main(int argc, char** argv) {
   const long steps = argc > 1 ? std::atol(argv[1]) : 10000;
   QuietHost host;
   host.RecordGraphics(false);
-  const pc::Key arrows[] = {pc::Extended(77), pc::Extended(80), pc::Extended(75), pc::Extended(72)};
+  const pc::Key arrows[] = {pc::Extended(pc::scan::kRight), pc::Extended(pc::scan::kDown),
+                            pc::Extended(pc::scan::kLeft), pc::Extended(pc::scan::kUp)};
   host.Press(arrows[0]);
   // Each arrow stops the run after ten cells and starts the next side of the square.
   const long sides = steps / 10;
   for (long i = 1; i < sides; ++i) host.PressAt(kStep * (10 * i - 1) + 1, arrows[i % 4]);
-  host.PressAt(kStep * (10 * sides - 1) + 1, pc::Key{27, 1});  // Esc ends the game
-  host.Press(pc::Key{' ', 57});                                // the final picture's key
-  host.Press(pc::Key{27, 1});                                  // Esc in the menu
+  host.PressAt(kStep * (10 * sides - 1) + 1, pc::Key{pc::ascii::kEsc, 0});  // Esc ends the game
+  host.Press(pc::Key{' ', 0});              // the final picture's key
+  host.Press(pc::Key{pc::ascii::kEsc, 0});  // Esc in the menu
   const pc::RunOutcome outcome = pc::RunOnTestHost(host, RunProgram);
 
   rusage usage{};

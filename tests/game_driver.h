@@ -8,6 +8,7 @@
 
 #include "platform/glyphs/codepage.h"
 #include "platform/machine.h"
+#include "platform/pc_keys.h"
 #include "platform/random.h"
 #include "platform/test/test_host.h"
 #include "play/game_state.h"
@@ -16,11 +17,11 @@
 
 namespace driver {
 
-inline constexpr pc::Key kUp = pc::Extended(72);
-inline constexpr pc::Key kLeft = pc::Extended(75);
-inline constexpr pc::Key kRight = pc::Extended(77);
-inline constexpr pc::Key kDown = pc::Extended(80);
-inline constexpr pc::Key kEsc = {27, 1};
+inline constexpr pc::Key kUp = pc::Extended(pc::scan::kUp);
+inline constexpr pc::Key kLeft = pc::Extended(pc::scan::kLeft);
+inline constexpr pc::Key kRight = pc::Extended(pc::scan::kRight);
+inline constexpr pc::Key kDown = pc::Extended(pc::scan::kDown);
+inline constexpr pc::Key kEsc = {pc::ascii::kEsc, 0};
 inline constexpr pc::Key Char(char ch) { return pc::Key{static_cast<std::uint8_t>(ch), 0}; }
 
 // The step's pause: a key pressed this long after a run began stops it after its first step.

@@ -15,6 +15,7 @@
 
 #include "platform/machine.h"
 #include "platform/palette.h"
+#include "platform/pc_keys.h"
 #include "platform/test/test_host.h"
 #include "play/game_state.h"
 #include "play/program.h"
@@ -41,8 +42,10 @@ struct Move {
   int dx, dy;
   std::uint8_t scan;
 };
-constexpr Move kMoves[] = {
-    {0, -kCellSize, 72}, {-kCellSize, 0, 75}, {kCellSize, 0, 77}, {0, kCellSize, 80}};
+constexpr Move kMoves[] = {{0, -kCellSize, pc::scan::kUp},
+                           {-kCellSize, 0, pc::scan::kLeft},
+                           {kCellSize, 0, pc::scan::kRight},
+                           {0, kCellSize, pc::scan::kDown}};
 
 using Cell = std::pair<int, int>;
 
