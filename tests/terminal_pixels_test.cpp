@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -169,6 +170,9 @@ struct Terminal {
         ASSERT_GE(saved_row, 0);
         cursor_row = saved_row, cursor_column = saved_column;
         bytes.remove_prefix(2);
+      } else if (bytes.substr(0, 4) == "\x1b[2J") {
+        std::fill(pixels.begin(), pixels.end(), kUnset);
+        bytes.remove_prefix(4);
       } else if (bytes.substr(0, 2) == "\x1b[") {
         const std::size_t end = bytes.find('H');
         ASSERT_NE(end, std::string_view::npos);
@@ -268,6 +272,27 @@ TEST(PixelScreen, AfterManyStepsTheWholePictureGoesOutAndOldKittyImagesAreDelete
   terminal.Take(screen.Remove());
   EXPECT_TRUE(terminal.kitty_ids.empty()) << "Remove leaves images in the terminal";
   EXPECT_FALSE(screen.Showing());
+}
+
+TEST(PixelScreen, RemoveTakesThePictureOffAndTheNextDrawSendsItWhole) {
+  for (ImageProtocol protocol : {ImageProtocol::kSixel, ImageProtocol::kKitty}) {
+    SCOPED_TRACE(protocol == ImageProtocol::kSixel ? "sixel" : "kitty");
+    PixelScreen screen(protocol, PixelGeometry{8, 16, 0, 0});
+    ASSERT_TRUE(screen.Fit(100, 40));
+    Terminal terminal(100, 40, 8, 16);
+    terminal.Take(screen.Draw(Field(0)));
+    terminal.Take(screen.Draw(Field(1)));
+    terminal.Take(screen.Remove());
+    EXPECT_FALSE(screen.Showing());
+    if (protocol == ImageProtocol::kSixel) {
+      EXPECT_EQ(std::count(terminal.pixels.begin(), terminal.pixels.end(), kUnset),
+                static_cast<long>(terminal.pixels.size()));
+    } else {
+      EXPECT_TRUE(terminal.kitty_ids.empty());
+    }
+    terminal.Take(screen.Draw(Field(1)));
+    EXPECT_EQ(terminal.Mismatch(Field(1), 1), "");
+  }
 }
 
 TEST(PixelScreen, ANewSizeOrCellRedrawsTheWholePicture) {

@@ -17,6 +17,7 @@ namespace pc::term {
 
 namespace {
 
+constexpr std::string_view kClearScreen = "\x1b[2J";
 constexpr int kMaxUpdates = 128;      // images over the whole picture before it goes out anew
 constexpr std::size_t kChunk = 4096;  // the most base64 one kitty escape sequence may carry
 
@@ -116,7 +117,7 @@ bool WriteToTerminal(int fd, std::string_view bytes) {
 
 std::string RemoveAllBytes(const PixelScreen* pixels) {
   if (pixels == nullptr) return {};
-  return pixels->Protocol() == ImageProtocol::kKitty ? std::string(kKittyDeleteAll) : std::string();
+  return std::string(pixels->Protocol() == ImageProtocol::kKitty ? kKittyDeleteAll : kClearScreen);
 }
 
 std::string KittyDelete(int id) { return "\x1b_Ga=d,d=I,i=" + std::to_string(id) + ",q=2\x1b\\"; }
@@ -158,7 +159,9 @@ void PixelScreen::Forget() {
 }
 
 std::string PixelScreen::Remove() {
-  std::string out;
+  // A sixel picture is pixels on the screen: clearing the screen takes it off, also where
+  // there is no alternate screen to leave.
+  std::string out = protocol_ == ImageProtocol::kSixel ? std::string(kClearScreen) : "";
   for (int id : kitty_ids_) out += KittyDelete(id);
   Forget();
   return out;

@@ -69,8 +69,8 @@ class PixelScreen {
   // nothing is on the screen, else an image for each group of cells that changed. Each
   // image is placed at its cell with the cursor saved and put back.
   std::string Draw(const Surface& surface);
-  // The bytes that take the picture off the screen, whose text is cleared meanwhile; the
-  // next Draw sends the whole picture.
+  // The bytes that take the picture off the screen (a sixel picture with the whole screen);
+  // the next Draw sends the whole picture.
   std::string Remove();
   // Forgets the picture, as after the screen was cleared: the next Draw sends it whole.
   void Forget();
