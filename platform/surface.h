@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,7 +33,7 @@ class Surface {
   // The state after a successful InitGraph: all pixels 0, colour 15, background 0, no texts.
   void Reset();
 
-  std::uint8_t Pixel(int x, int y) const { return pixels_[y * kGraphWidth + x]; }
+  std::uint8_t Pixel(int x, int y) const { return pixels_[Index(x, y)]; }
   const std::uint8_t* Pixels() const { return pixels_.data(); }
   // The colour a pixel shows: index 0 shows the background colour.
   std::uint8_t Shown(int x, int y) const {
@@ -56,9 +57,9 @@ class Surface {
 
  private:
   void Plot(int x, int y) {
-    if (x >= 0 && x < kGraphWidth && y >= 0 && y < kGraphHeight)
-      pixels_[y * kGraphWidth + x] = colour_;
+    if (x >= 0 && x < kGraphWidth && y >= 0 && y < kGraphHeight) pixels_[Index(x, y)] = colour_;
   }
+  static std::size_t Index(int x, int y) { return static_cast<std::size_t>(y * kGraphWidth + x); }
 
   std::array<std::uint8_t, kGraphWidth * kGraphHeight> pixels_{};
   std::uint8_t colour_ = 15;

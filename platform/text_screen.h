@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -54,7 +55,9 @@ class TextScreen {
   bool operator==(const TextScreen&) const = default;
 
  private:
-  static int Index(int column, int row) { return (row - 1) * kTextColumns + (column - 1); }
+  static std::size_t Index(int column, int row) {
+    return static_cast<std::size_t>((row - 1) * kTextColumns + (column - 1));
+  }
   void ScrollUp();
 
   std::array<Cell, kTextColumns * kTextRows> cells_{};

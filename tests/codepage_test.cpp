@@ -183,13 +183,13 @@ TEST(Fonts, RowsReadLeftToRight) {
 
 TEST(Fonts, BlockElementsFillTheirParts) {
   const std::uint8_t upper = Byte("▀"), lower = Byte("▄");
-  for (int y = 0; y < 16; ++y) {
+  for (std::size_t y = 0; y < 16; ++y) {
     SCOPED_TRACE(y);
     EXPECT_EQ(kFont8x16[upper][y], y < 8 ? 0xFF : 0x00);
     EXPECT_EQ(kFont8x16[lower][y], y < 8 ? 0x00 : 0xFF);
     EXPECT_EQ(kFont8x16[Byte("█")][y], 0xFF);
   }
-  for (int y = 0; y < 8; ++y) {
+  for (std::size_t y = 0; y < 8; ++y) {
     SCOPED_TRACE(y);
     EXPECT_EQ(kFont8x8[upper][y], y < 4 ? 0xFF : 0x00);
     EXPECT_EQ(kFont8x8[lower][y], y < 4 ? 0x00 : 0xFF);

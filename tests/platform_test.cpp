@@ -385,7 +385,7 @@ TEST(GraphErrorMsg, OwnCodesHaveOwnTextsAndEveryOtherCodeIsNamedByNumber) {
     return open != std::string::npos && text.size() > open + 7 &&
            (text.ends_with(".BGI)") || text.ends_with(".CHR)"));
   };
-  for (const std::int16_t code : {-3, -4, -8, -13}) {
+  for (const std::int16_t code : std::initializer_list<std::int16_t>{-3, -4, -8, -13}) {
     EXPECT_TRUE(names_a_file(GraphErrorMsg(code))) << GraphErrorMsg(code);
   }
   EXPECT_EQ(GraphErrorMsg(0), "No error");

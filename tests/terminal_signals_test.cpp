@@ -87,7 +87,8 @@ TEST_P(CrashGivesTheTerminalBack, BeforeTheProcessEndsByItsSignal) {
   std::string written;
   fcntl(master, F_SETFL, O_NONBLOCK);
   char buffer[256];
-  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) written.append(buffer, n);
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+    written.append(buffer, static_cast<std::size_t>(n));
   EXPECT_EQ(written, kGivenBack);
   termios after{};
   ASSERT_EQ(tcgetattr(slave, &after), 0);

@@ -28,7 +28,7 @@ TEST(WindowPicture, GraphicsShowThePaletteAndTheBackgroundColourForIndexZero) {
   surface.Line(639, 479, 639, 479);
   std::vector<std::uint32_t> px(kGraphWidth * kGraphHeight);
   DrawGraphics(surface, px.data());
-  auto at = [&](int x, int y) { return px[y * kGraphWidth + x]; };
+  auto at = [&](int x, int y) { return px[std::size_t(y * kGraphWidth + x)]; };
   EXPECT_EQ(at(150, 151), kGreen);
   EXPECT_EQ(at(150, 399), kGreen);
   EXPECT_EQ(at(150, 400), kBlack);
@@ -46,7 +46,8 @@ std::vector<std::uint32_t> CellPixels(const std::vector<std::uint32_t>& px, int 
   std::vector<std::uint32_t> cell;
   for (int line = 0; line < 16; ++line)
     for (int x = 0; x < 8; ++x)
-      cell.push_back(px[((row - 1) * 16 + line) * kTextPixelWidth + (column - 1) * 8 + x]);
+      cell.push_back(
+          px[std::size_t(((row - 1) * 16 + line) * kTextPixelWidth + (column - 1) * 8 + x)]);
   return cell;
 }
 
@@ -126,7 +127,7 @@ TEST(WindowPicture, TextCellsShowTheirGlyphInTheirColoursWithTheCursorUnderlined
   for (int line = 0; line < 16; ++line) {
     SCOPED_TRACE(line);
     std::uint32_t want = (line == 13 || line == 14) ? kGrey : kBlack;
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(cursor[line * 8 + x], want);
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(cursor[std::size_t(line * 8 + x)], want);
   }
   EXPECT_EQ(Shape(px, 80, 24, kGrey, kBlack), e_acute);  // its neighbours keep their glyphs
 
@@ -176,7 +177,7 @@ TEST(WindowPicture, FirstWindowIsTheLargestMultipleThatFitsComfortablyElseFullsc
 // A picture scaled whole into a canvas of the fit's size.
 std::vector<std::uint32_t> Scaled(const std::vector<std::uint32_t>& source, int width, int height,
                                   Rect fit) {
-  std::vector<std::uint32_t> out(std::size_t(fit.w) * fit.h, 0);
+  std::vector<std::uint32_t> out(std::size_t(fit.w) * std::size_t(fit.h), 0);
   Canvas canvas{out.data(), fit.w, fit.h, fit.w};
   ScalePicture(source.data(), width, height, canvas, {0, 0, fit.w, fit.h}, {0, 0, fit.w, fit.h});
   return out;
@@ -197,7 +198,8 @@ TEST(WindowPicture, WholeNumberScalesCopyEveryPixelExactly) {
     int wrong = 0;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        wrong += out[std::size_t(y) * w + x] != px[(y / scale) * kGraphWidth + x / scale];
+        wrong +=
+            out[std::size_t(y * w + x)] != px[std::size_t((y / scale) * kGraphWidth + x / scale)];
     EXPECT_EQ(wrong, 0);
   }
 }
@@ -210,7 +212,7 @@ TEST(WindowPicture, TextRowsComeOutEvenInEveryWindowSize) {
   // 480, 960, ...), every lit row must give the same amount of light, its share of the
   // height, where dropping or doubling whole rows gives rows of 2 and 3 pixels in turn.
   std::vector<std::uint32_t> stripes(kTextPixelHeight);
-  for (int y = 0; y < kTextPixelHeight; ++y) stripes[y] = y % 2 ? kBlack : kWhite;
+  for (std::size_t y = 0; y < stripes.size(); ++y) stripes[y] = y % 2 ? kBlack : kWhite;
   for (int height : {240, 480, 720, 960, 1440, 1920}) {
     SCOPED_TRACE(height);
     std::vector<std::uint32_t> out = Scaled(stripes, 1, kTextPixelHeight, {0, 0, 1, height});
@@ -218,7 +220,8 @@ TEST(WindowPicture, TextRowsComeOutEvenInEveryWindowSize) {
     if (height < kTextPixelHeight) {
       // Shrunk, a canvas row covers more than one glyph row and shows their mix, never a
       // lit or a dark row alone.
-      for (int y = 0; y < height; ++y) ASSERT_NEAR(Ink(out[y]), 0.5, 0.11) << "canvas row " << y;
+      for (std::size_t y = 0; y < out.size(); ++y)
+        ASSERT_NEAR(Ink(out[y]), 0.5, 0.11) << "canvas row " << y;
       continue;
     }
     for (int row = 0; row < kTextPixelHeight; row += 2) {
@@ -227,14 +230,16 @@ TEST(WindowPicture, TextRowsComeOutEvenInEveryWindowSize) {
       int first = row * height / kTextPixelHeight;
       int last = ((row + 1) * height - 1) / kTextPixelHeight;
       double light = 0;
-      for (int y = first; y <= last; ++y) light += Ink(out[y]);
+      for (int y = first; y <= last; ++y) light += Ink(out[std::size_t(y)]);
       ASSERT_NEAR(light, want, 0.02) << "row " << row;
     }
     // Where the scale is large enough for it, a row is solid in the middle: sharp, not a
     // blur across rows.
     if (height >= 960) {
       for (int row = 0; row < kTextPixelHeight; ++row)
-        ASSERT_EQ(out[(row * height + height / 2) / kTextPixelHeight], stripes[row]) << row;
+        ASSERT_EQ(out[std::size_t((row * height + height / 2) / kTextPixelHeight)],
+                  stripes[std::size_t(row)])
+            << row;
     }
   }
 }
@@ -258,10 +263,10 @@ TEST(WindowPicture, ShrunkPictureKeepsEveryOnePixelLine) {
     int lost = 0, outline = 0;
     for (int y = 251; y <= 278; ++y)
       for (int x = 251; x <= 278; ++x) {
-        if (px[y * kGraphWidth + x] == kGreen) continue;
+        if (px[std::size_t(y * kGraphWidth + x)] == kGreen) continue;
         ++outline;
-        lost +=
-            out[std::size_t(y * fit.h / kGraphHeight) * fit.w + x * fit.w / kGraphWidth] == kGreen;
+        lost += out[std::size_t((y * fit.h / kGraphHeight) * fit.w + x * fit.w / kGraphWidth)] ==
+                kGreen;
       }
     EXPECT_EQ(outline, 32 + 24);
     EXPECT_EQ(lost, 0);
@@ -313,7 +318,7 @@ TEST(WindowPicture, RedrawingWhatChangedGivesTheWholePictureRedrawn) {
                      Rect{5, 0, 1000, 750}}) {
       SCOPED_TRACE(std::to_string(p.height) + " rows into " + std::to_string(fit.w));
       int width = fit.x + fit.w + 3, height = fit.y + fit.h + 2;
-      std::vector<std::uint32_t> whole(std::size_t(width) * height, 0);
+      std::vector<std::uint32_t> whole(std::size_t(width) * std::size_t(height), 0);
       std::vector<std::uint32_t> parts = whole;
       Canvas whole_canvas{whole.data(), width, height, width};
       Canvas parts_canvas{parts.data(), width, height, width};

@@ -57,8 +57,8 @@ std::array<char32_t, 256> ReadCodePage() {
       iconv_close(cd);
       throw Failure("iconv gives no single Unicode character for IBM852 byte 0x" + Hex(byte, 2));
     }
-    table[byte] = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 |
-                                        static_cast<std::uint32_t>(out[3]) << 24);
+    table[byte] =
+        char32_t{out[0]} | char32_t{out[1]} << 8 | char32_t{out[2]} << 16 | char32_t{out[3]} << 24;
   }
   iconv_close(cd);
   return table;
@@ -72,9 +72,9 @@ bool IsControl(char32_t ch) { return ch < 0x20 || (ch >= 0x7F && ch < 0xA0); }
 
 struct Font {
   std::string path;
-  int height = 0;
+  std::size_t height = 0;
   std::vector<std::vector<std::uint8_t>> glyphs;  // one byte a row, bit 7 leftmost
-  std::map<char32_t, int> glyph_of;               // first glyph listed for each code point
+  std::map<char32_t, std::size_t> glyph_of;       // first glyph listed for each code point
 };
 
 std::vector<std::uint8_t> ReadGzip(const std::string& path) {
@@ -102,7 +102,7 @@ Font ReadPsf1(const std::string& path) {
   font.path = path;
   font.height = data[3];
   const std::size_t count = (mode & kMode512) ? 512 : 256;
-  const std::size_t table_start = 4 + count * static_cast<std::size_t>(font.height);
+  const std::size_t table_start = 4 + count * font.height;
   if (font.height == 0 || data.size() < table_start)
     throw Failure("font " + path + " is cut short");
   if ((mode & (kModeHasTab | kModeSeq)) == 0) {
@@ -117,14 +117,14 @@ Font ReadPsf1(const std::string& path) {
   std::size_t glyph = 0;
   bool in_sequence = false;
   for (std::size_t at = table_start; at + 1 < data.size() && glyph < count; at += 2) {
-    const char32_t value = data[at] | data[at + 1] << 8;
+    const char32_t value = char32_t{data[at]} | char32_t{data[at + 1]} << 8;
     if (value == 0xFFFF) {
       ++glyph;
       in_sequence = false;
     } else if (value == 0xFFFE) {
       in_sequence = true;
     } else if (!in_sequence) {
-      font.glyph_of.emplace(value, static_cast<int>(glyph));
+      font.glyph_of.emplace(value, glyph);
     }
   }
   if (glyph != count) throw Failure("font " + path + " has a Unicode table cut short");
@@ -136,17 +136,17 @@ Font ReadPsf1(const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 
 // Block elements some fonts lack, drawn by rule at the font's height.
-std::optional<std::vector<std::uint8_t>> RuleGlyph(char32_t ch, int height) {
+std::optional<std::vector<std::uint8_t>> RuleGlyph(char32_t ch, std::size_t height) {
   std::vector<std::uint8_t> rows(height, 0);
   switch (ch) {
     case 0x2580:  // ▀ upper half block: the top half of the rows full
-      for (int y = 0; y < height / 2; ++y) rows[y] = 0xFF;
+      for (std::size_t y = 0; y < height / 2; ++y) rows[y] = 0xFF;
       return rows;
     case 0x2584:  // ▄ lower half block: the bottom half of the rows full
-      for (int y = height / 2; y < height; ++y) rows[y] = 0xFF;
+      for (std::size_t y = height / 2; y < height; ++y) rows[y] = 0xFF;
       return rows;
     case 0x2593:  // ▓ dark shade: three pixels in four set, offset on alternate rows
-      for (int y = 0; y < height; ++y) rows[y] = (y % 2 == 0) ? 0x77 : 0xDD;
+      for (std::size_t y = 0; y < height; ++y) rows[y] = (y % 2 == 0) ? 0x77 : 0xDD;
       return rows;
     default:
       return std::nullopt;
@@ -182,12 +182,13 @@ std::vector<std::vector<std::uint8_t>> GlyphsByByte(const Font& font,
 }
 
 void WriteFont(std::ostream& out, const char* name,
-               const std::vector<std::vector<std::uint8_t>>& glyphs, int height,
+               const std::vector<std::vector<std::uint8_t>>& glyphs, std::size_t height,
                const std::array<char32_t, 256>& code_page) {
   out << "const std::array<std::array<std::uint8_t, " << height << ">, 256> " << name << " = {{\n";
   for (unsigned byte = 0; byte < 256; ++byte) {
     out << "    {{";
-    for (int y = 0; y < height; ++y) out << (y ? ", " : "") << "0x" << Hex(glyphs[byte][y], 2);
+    for (std::size_t y = 0; y < height; ++y)
+      out << (y ? ", " : "") << "0x" << Hex(glyphs[byte][y], 2);
     out << "}},  // 0x" << Hex(byte, 2) << " U+" << Hex(code_page[byte], 4) << "\n";
   }
   out << "}};\n\n";

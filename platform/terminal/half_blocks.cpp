@@ -350,8 +350,9 @@ const Frame& GraphicsComposer::Compose(const Surface& surface, int columns, int 
   const int left = FloorTo(0, grid_.x, grid_.size), top = FloorTo(0, grid_.y, grid_.size);
   for (std::size_t i = 0; i < changed_cells_.size(); ++i) {
     if (!changed_cells_[i]) continue;
-    const int px = left + static_cast<int>(i % grid_columns_) * grid_.size;
-    const int py = top + static_cast<int>(i / grid_columns_) * grid_.size;
+    const int px =
+        left + static_cast<int>(i % static_cast<std::size_t>(grid_columns_)) * grid_.size;
+    const int py = top + static_cast<int>(i / static_cast<std::size_t>(grid_columns_)) * grid_.size;
     blocks_->Invalidate(px, py, px, py);
     const int column1 = layout.column0 + FloorDiv(px - layout.x0, b) * layout.BlockColumns();
     const int column2 =

@@ -45,7 +45,7 @@ void DrawCell(const TextScreen& text, int column, int row, bool cursor_on, std::
   std::uint32_t* top =
       pixels + (row - 1) * kCellHeight * kTextPixelWidth + (column - 1) * kCellWidth;
   for (int line = 0; line < kCellHeight; ++line) {
-    std::uint8_t bits = glyph[line];
+    std::uint8_t bits = glyph[static_cast<std::size_t>(line)];
     if (cursor_here && line >= kCursorFirstLine && line <= kCursorLastLine) bits = 0xFF;
     std::uint32_t* out = top + line * kTextPixelWidth;
     for (int x = 0; x < kCellWidth; ++x) out[x] = (bits & (0x80 >> x)) ? fg : bg;
@@ -86,8 +86,8 @@ namespace {
 // For each canvas pixel along one axis, the source pixels under it and their shares out of
 // 256: the canvas pixel d covers source [d * source / dest, (d + 1) * source / dest).
 struct Axis {
-  std::vector<int> first;  // the first source pixel under canvas pixel d
-  std::vector<int> start;  // where its shares begin in `share`; start[d + 1] ends them
+  std::vector<int> first;          // the first source pixel under canvas pixel d
+  std::vector<std::size_t> start;  // where its shares begin in `share`; start[d + 1] ends them
   std::vector<std::uint16_t> share;
 };
 
@@ -107,7 +107,7 @@ Axis MakeAxis(int source, int dest, int from, int to) {
       axis.share.push_back(static_cast<std::uint16_t>(total - given));
       given = total;
     }
-    axis.start.push_back(static_cast<int>(axis.share.size()));
+    axis.start.push_back(axis.share.size());
   }
   return axis;
 }
@@ -123,14 +123,14 @@ void ScalePicture(const std::uint32_t* source, int source_w, int source_h, const
   Axis across = MakeAxis(source_w, fit.w, x0 - fit.x, x1 - fit.x);
   Axis down = MakeAxis(source_h, fit.h, y0 - fit.y, y1 - fit.y);
   for (int y = y0; y < y1; ++y) {
-    int row = y - y0;
-    int rows = down.start[row + 1] - down.start[row];
+    const auto row = static_cast<std::size_t>(y - y0);
+    const std::size_t rows = down.start[row + 1] - down.start[row];
     const std::uint16_t* row_share = &down.share[down.start[row]];
-    const std::uint32_t* top = source + std::size_t(down.first[row]) * source_w;
-    std::uint32_t* out = canvas.pixels + std::size_t(y) * canvas.pitch;
+    const std::uint32_t* top = source + std::ptrdiff_t{down.first[row]} * source_w;
+    std::uint32_t* out = canvas.pixels + std::ptrdiff_t{y} * canvas.pitch;
     for (int x = x0; x < x1; ++x) {
-      int column = x - x0;
-      int columns = across.start[column + 1] - across.start[column];
+      const auto column = static_cast<std::size_t>(x - x0);
+      const std::size_t columns = across.start[column + 1] - across.start[column];
       const std::uint32_t* from = top + across.first[column];
       if (rows == 1 && columns == 1) {  // inside one source pixel
         out[x] = *from;
@@ -138,9 +138,9 @@ void ScalePicture(const std::uint32_t* source, int source_w, int source_h, const
       }
       const std::uint16_t* column_share = &across.share[across.start[column]];
       std::uint32_t r = 0, g = 0, b = 0;
-      for (int i = 0; i < rows; ++i) {
-        const std::uint32_t* line = from + std::size_t(i) * source_w;
-        for (int k = 0; k < columns; ++k) {
+      const std::uint32_t* line = from;
+      for (std::size_t i = 0; i < rows; ++i, line += source_w) {
+        for (std::size_t k = 0; k < columns; ++k) {
           std::uint32_t weight = std::uint32_t{row_share[i]} * column_share[k];
           r += weight * ((line[k] >> 16) & 0xFF);
           g += weight * ((line[k] >> 8) & 0xFF);
@@ -175,8 +175,8 @@ std::vector<Rect> ChangedRects(const std::uint32_t* before, const std::uint32_t*
   bool open = false;
   int left = 0, right = 0;
   for (int y = 0; y < height; ++y) {
-    const std::uint32_t* a = before + std::size_t(y) * width;
-    const std::uint32_t* b = after + std::size_t(y) * width;
+    const std::uint32_t* a = before + std::ptrdiff_t{y} * width;
+    const std::uint32_t* b = after + std::ptrdiff_t{y} * width;
     if (std::memcmp(a, b, std::size_t(width) * sizeof *a) == 0) {
       open = false;
       continue;

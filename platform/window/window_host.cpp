@@ -279,7 +279,7 @@ void WindowHost::Show(const Screen& screen) {
     width = kTextPixelWidth;
     height = kTextPixelHeight;
   }
-  next_.resize(std::size_t(width) * height);
+  next_.resize(std::size_t(width) * std::size_t(height));
   if (screen.mode == Mode::kGraphics) {
     DrawGraphics(screen.graphics, next_.data());
   } else {
@@ -307,7 +307,7 @@ Canvas WindowHost::TakeCanvas() {
     if (!convert_)
       return {static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
               surface->pitch / 4};
-    std::size_t size = std::size_t(surface->w) * surface->h;
+    std::size_t size = std::size_t(surface->w) * std::size_t(surface->h);
     if (own_pixels_.size() != size || surface->w != texture_size_.x) {
       own_pixels_.assign(size, 0);
       texture_size_ = {surface->w, surface->h};
@@ -323,7 +323,7 @@ Canvas WindowHost::TakeCanvas() {
                                  std::max(size.x, 1), std::max(size.y, 1));
     if (texture_ == nullptr) return {};
     texture_size_ = size;
-    own_pixels_.assign(std::size_t(std::max(size.x, 1)) * std::max(size.y, 1), 0);
+    own_pixels_.assign(std::size_t(std::max(size.x, 1)) * std::size_t(std::max(size.y, 1)), 0);
     canvas_stale_ = true;
   }
   return {own_pixels_.data(), size.x, size.y, size.x};
@@ -345,7 +345,7 @@ void WindowHost::Refresh(const std::vector<Rect>& changed, bool resend) {
   drawn_canvas_ = canvas;
   if (canvas_stale_ || shown.x != drawn_size_.x || shown.y != drawn_size_.y) {
     for (int y = 0; y < canvas.height; ++y)
-      std::fill_n(canvas.pixels + std::size_t(y) * canvas.pitch, canvas.width, 0xFF000000u);
+      std::fill_n(canvas.pixels + std::ptrdiff_t{y} * canvas.pitch, canvas.width, 0xFF000000u);
     fit_ = FitPicture(shown.x, shown.y);
     ScalePicture(picture_.data(), picture_width_, picture_height_, canvas, fit_, fit_);
     drawn_size_ = shown;
@@ -369,8 +369,8 @@ void WindowHost::Send(const std::vector<SDL_Rect>& rects, const Canvas& canvas) 
       SDL_Surface* surface = SDL_GetWindowSurface(window_);
       for (const SDL_Rect& r : rects)
         SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888,
-                          canvas.pixels + std::size_t(r.y) * canvas.pitch + r.x, canvas.pitch * 4,
-                          surface->format->format,
+                          canvas.pixels + std::ptrdiff_t{r.y} * canvas.pitch + r.x,
+                          canvas.pitch * 4, surface->format->format,
                           static_cast<std::uint8_t*>(surface->pixels) + r.y * surface->pitch +
                               r.x * surface->format->BytesPerPixel,
                           surface->pitch);
@@ -379,7 +379,7 @@ void WindowHost::Send(const std::vector<SDL_Rect>& rects, const Canvas& canvas) 
     return;
   }
   for (const SDL_Rect& r : rects)
-    SDL_UpdateTexture(texture_, &r, canvas.pixels + std::size_t(r.y) * canvas.pitch + r.x,
+    SDL_UpdateTexture(texture_, &r, canvas.pixels + std::ptrdiff_t{r.y} * canvas.pitch + r.x,
                       canvas.pitch * 4);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
