@@ -53,12 +53,15 @@ char32_t DisplayChar(std::uint8_t cp852) {
   return ch == U'\u00AD' ? U'-' : ch;  // a soft hyphen has no width on many terminals
 }
 
-Frame TooSmallFrame(int columns, int rows, int need_columns, int need_rows) {
+Frame TooSmallFrame(int columns, int rows, int need_columns, int need_rows,
+                    std::optional<std::pair<int, int>> terminal) {
   Frame frame(columns, rows);
   frame.fits = false;
+  frame.need_columns = need_columns, frame.need_rows = need_rows;
+  const auto [has_columns, has_rows] = terminal.value_or(std::pair{columns, rows});
   const std::string message = "Please make the terminal at least " + std::to_string(need_columns) +
                               "x" + std::to_string(need_rows) + " (it is " +
-                              std::to_string(columns) + "x" + std::to_string(rows) + ").";
+                              std::to_string(has_columns) + "x" + std::to_string(has_rows) + ").";
   const std::vector<std::string> lines = Wrap(message, columns);
   const int top =
       rows > static_cast<int>(lines.size()) ? (rows - static_cast<int>(lines.size())) / 2 : 0;

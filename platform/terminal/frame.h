@@ -34,6 +34,7 @@ struct Frame {
   std::vector<TermCell> cells;                // row by row
   std::optional<std::pair<int, int>> cursor;  // column, row from 0; none: hidden
   bool fits = true;                           // false: it asks for a larger terminal
+  int need_columns = 0, need_rows = 0;        // what it asks for, when it does not fit
 
   Frame(int width, int height, TermCell fill = {})
       : columns(width), rows(height), cells(static_cast<std::size_t>(width * height), fill) {}
@@ -49,8 +50,11 @@ struct Frame {
 // the PC's symbols (☺, ♥, →, ...) rather than acting.
 char32_t DisplayChar(std::uint8_t cp852);
 
-// A frame of the given size that asks for a terminal of at least need_columns × need_rows.
-Frame TooSmallFrame(int columns, int rows, int need_columns, int need_rows);
+// A frame of the given size that asks for a terminal of at least need_columns × need_rows,
+// saying the size the terminal has: that of the frame unless given (a terminal larger
+// than what is composed).
+Frame TooSmallFrame(int columns, int rows, int need_columns, int need_rows,
+                    std::optional<std::pair<int, int>> terminal = std::nullopt);
 
 // The 80×25 text screen at the top-left of a terminal of the given size, with its cursor,
 // the rest black.

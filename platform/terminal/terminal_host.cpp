@@ -77,14 +77,18 @@ std::string RestoreBytes() {
 constexpr int kMaxColumns = kGraphWidth;
 constexpr int kMaxRows = kGraphHeight / 2;
 
-// The terminal's size as it reports it, clamped to the most that is composed; nullopt when
-// it reports none. The environment's COLUMNS and LINES are not asked: they are often left
-// over from another terminal.
+// The terminal's size as it reports it; nullopt when it reports none. The environment's
+// COLUMNS and LINES are not asked: they are often left over from another terminal.
 std::optional<std::pair<int, int>> TerminalSize() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
     return std::nullopt;
-  return std::pair{std::min<int>(size.ws_col, kMaxColumns), std::min<int>(size.ws_row, kMaxRows)};
+  return std::pair<int, int>{size.ws_col, size.ws_row};
+}
+
+// The size composed for a terminal of the given size.
+std::pair<int, int> Clamped(std::pair<int, int> size) {
+  return {std::min(size.first, kMaxColumns), std::min(size.second, kMaxRows)};
 }
 
 // Sets an environment variable for as long as it lives, then puts back what was there.
@@ -115,7 +119,8 @@ class ScopedVariable {
 SCREEN* NewScreen(const term::TypeDescription& description) {
   auto size = TerminalSize();
   if (!size && description.width > 0 && description.height > 0)
-    size = {std::min(description.width, kMaxColumns), std::min(description.height, kMaxRows)};
+    size = {description.width, description.height};
+  if (size) size = Clamped(*size);
   use_tioctl(FALSE);
   use_env(size ? TRUE : FALSE);
   if (!size) return newterm(nullptr, stdout, stdin);  // ncurses' own 80x24
@@ -284,7 +289,10 @@ class TerminalHost final : public Host {
   Surface graphics_;
   term::GraphicsComposer graphics_view_;  // the graphics screen as terminal cells
   bool composer_shown_ = false;           // its last frame is what the terminal shows
-  bool held_ = false;    // the terminal is too small for the screen: the game waits
+  bool held_ = false;  // the terminal is too small for the screen: the game waits
+  // The terminal's size as it reports it, which the request for a larger one says; none:
+  // the size composed.
+  std::optional<std::pair<int, int>> reported_ = TerminalSize();
   std::string failure_;  // why the terminal ended the program, for Finish to say
 
   std::chrono::steady_clock::time_point start_;
@@ -370,7 +378,14 @@ void TerminalHost::Paint(bool full) {
   }
 }
 
-void TerminalHost::ShowFrame(const Frame& frame, const std::vector<term::CellRect>* changed) {
+void TerminalHost::ShowFrame(const Frame& composed, const std::vector<term::CellRect>* changed) {
+  // A request for a larger terminal says the size the terminal has, not the one composed.
+  std::optional<Frame> request;
+  if (!composed.fits && reported_ && *reported_ != std::pair{COLS, LINES})
+    request =
+        term::TooSmallFrame(COLS, LINES, composed.need_columns, composed.need_rows, reported_);
+  const Frame& frame = request ? *request : composed;
+  if (request) changed = nullptr;
   held_ = !frame.fits;
   if (held_) PauseClock();
   // Only when the composer's frame before is what the terminal shows.
@@ -425,7 +440,9 @@ void TerminalHost::ClearScreen() {
 // Resize, suspend, the clock and giving the terminal back
 
 void TerminalHost::Resize() {
-  if (const auto size = TerminalSize(); size && resize_term(size->second, size->first) != OK)
+  reported_ = TerminalSize();
+  if (const auto size = reported_ ? std::optional(Clamped(*reported_)) : std::nullopt;
+      size && resize_term(size->second, size->first) != OK)
     Fail("the screen cannot be resized to " + std::to_string(size->first) + "x" +
          std::to_string(size->second));
   // The cell's pixels, which a new font changes.

@@ -365,7 +365,8 @@ class TerminalFaults(PaneTestCase):
             with self.subTest(size=(columns, rows)):
                 program = PtyProgram(columns, rows)
                 if rows == 1 or columns == 1:  # held, asking for more (a letter a row when 1 wide)
-                    self.assertTrue(program.shows(b"Please make" if columns > 1 else b"P"))
+                    self.assertTrue(program.shows(b"(it is 65535x1)." if columns > 1 else b"P"),
+                                    program.output[-300:])
                     program.resize(80, 24)
                 self.play_to_the_end(program, (columns, rows))
                 status, stderr = program.end()
@@ -388,7 +389,9 @@ class TerminalFaults(PaneTestCase):
         for columns, rows in ((65535, 65535), (40000, 3), (80, 24), (32768, 100)):
             since = len(program.output)
             program.resize(columns, rows)
-            self.assertTrue(program.shows(b"Please make" if rows < 16 else b"Humbrelt", since), (columns, rows))
+            # A terminal too low is told its own size, not the one composed.
+            expected = b"(it is 40000x3)." if rows < 16 else b"Humbrelt"
+            self.assertTrue(program.shows(expected, since), (columns, rows, program.output[since:][-300:]))
         self.play_to_the_end(program, "after the resizes")
         status, stderr = program.end()
         self.assertEqual((exit_status(status), stderr), (0, ""))
