@@ -55,6 +55,8 @@ constexpr const char* kHelp =
     "  DISPLAY, WAYLAND_DISPLAY  where the window opens\n"
     "  TERM                      the terminal's type (its size is asked of the\n"
     "                            terminal; COLUMNS and LINES are not read)\n"
+    "  LC_ALL, LC_CTYPE, LANG    the locale: the terminal is written in its charset\n"
+    "  COLORTERM                 truecolor or 24bit: 24-bit colour in the terminal\n"
     "\n"
     "Exit status: 0 after Esc in the menu or a graphics error, 255 after Ctrl-C or a\n"
     "closed window, 1 when no display can be used or the display is lost (the\n"
