@@ -7,7 +7,7 @@
 
 #include "platform/window/keys.h"
 
-namespace pc {
+namespace pc::window {
 namespace {
 
 SDL_Event KeyEvent(Uint32 type, SDL_Scancode code, SDL_Keycode sym, Uint16 mod, bool repeat) {
@@ -244,4 +244,4 @@ TEST(WindowKeys, EventsThatAreNoKeysMeanNothing) {
 }
 
 }  // namespace
-}  // namespace pc
+}  // namespace pc::window

@@ -10,7 +10,7 @@
 #include "platform/glyphs/utf8.h"
 #include "platform/pc_keys.h"
 
-namespace pc {
+namespace pc::window {
 namespace {
 
 // The PC key at the place of an SDL scancode.
@@ -183,4 +183,4 @@ std::vector<KeyAction> KeyTranslator::Translate(const SDL_Event& event) {
   return actions;
 }
 
-}  // namespace pc
+}  // namespace pc::window

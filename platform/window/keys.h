@@ -9,7 +9,7 @@
 
 #include "platform/keyboard.h"
 
-namespace pc {
+namespace pc::window {
 
 // What one SDL event asks of the window host.
 struct KeyAction {
@@ -38,4 +38,4 @@ class KeyTranslator {
   std::optional<int> alt_code_;
 };
 
-}  // namespace pc
+}  // namespace pc::window
