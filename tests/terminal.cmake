@@ -48,8 +48,9 @@ wormfield_require_program(WORMFIELD_XWD xwd x11-apps)
 foreach(terminal IN ITEMS xterm xterm_resize xterm_blocks kitty kitty_resize)
   add_test(NAME terminal_e2e_images_${terminal}
            COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/e2e/image_terminal_e2e.py
-                   $<TARGET_FILE:wormfield> ${terminal})
-  set_tests_properties(terminal_e2e_images_${terminal} PROPERTIES TIMEOUT 90)
+                   ImageTerminalEndToEnd.test_${terminal})
+  set_tests_properties(terminal_e2e_images_${terminal} PROPERTIES TIMEOUT 90
+                       ENVIRONMENT "WORMFIELD=$<TARGET_FILE:wormfield>")
 endforeach()
 
 # End-to-end: what a player sees, read by an independent terminal emulator (pyte) over a

@@ -3,8 +3,7 @@
 xterm started as a VT340 (sixel) and in kitty (kitty graphics), each in a private Xvfb, keys
 typed through XTEST, and the picture read back from screenshots of the screen.
 
-usage: image_terminal_e2e.py WORMFIELD SCENARIO   (xterm, xterm_resize, xterm_blocks, kitty,
-                                                   kitty_resize)
+usage: WORMFIELD=... image_terminal_e2e.py [ImageTerminalEndToEnd.test_NAME]
 """
 
 import os
@@ -13,12 +12,13 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from window_e2e import Failed, Shot, Xvfb, check, wait_for  # noqa: E402
 
-WORMFIELD = None
+WORMFIELD = os.environ.get("WORMFIELD")
 BLACK, GREEN, RED, WHITE = (0, 0, 0), (0, 170, 0), (170, 0, 0), (255, 255, 255)
 
 
@@ -182,6 +182,7 @@ class Terminal:
             self.proc.wait(5)
         except subprocess.TimeoutExpired:
             self.proc.kill()
+        self.errors.close()
 
 
 def shows_field(screen):
@@ -297,42 +298,40 @@ def scenario_game(x, term, home):
     check(no_field(term.screen()), "a picture is left after the program ended")
 
 
-SCENARIOS = {
-    "xterm": ("xterm", scenario_game),
-    "xterm_resize": ("xterm", scenario_resize),
-    "xterm_blocks": ("xterm", scenario_forced),
-    "kitty": ("kitty", scenario_game),
-    "kitty_resize": ("kitty", scenario_resize),
-}
-
-
-def scenario(name):
-    kind, run = SCENARIOS[name]
-    with Xvfb() as x, tempfile.TemporaryDirectory() as home:
-        term = Terminal(x, kind, home)
-        try:
-            run(x, term, home)
-        finally:
-            term.close()
-
-
 def has_black_on_field(screen):
     return any(near(screen.graphics(x, y), BLACK) for y in range(151, 400, 2)
                for x in range(151, 400, 2))
 
 
-def main():
-    global WORMFIELD
-    WORMFIELD, name = os.path.abspath(sys.argv[1]), sys.argv[2]
-    check(shutil.which(SCENARIOS[name][0]) is not None, SCENARIOS[name][0] + " is not installed")
-    try:
-        scenario(name)
-    except Failed as failure:
-        print("FAILED:", failure)
-        return 1
-    print("ok")
-    return 0
+class ImageTerminalEndToEnd(unittest.TestCase):
+    """Each test runs its own X server and terminal, closed when it ends."""
+
+    def run_in(self, kind, scenario):
+        self.assertIsNotNone(shutil.which(kind), kind + " is not installed")
+        x = Xvfb()
+        x.__enter__()
+        self.addCleanup(x.__exit__)
+        home = tempfile.TemporaryDirectory()
+        self.addCleanup(home.cleanup)
+        term = Terminal(x, kind, home.name)
+        self.addCleanup(term.close)
+        scenario(x, term, home.name)
+
+    def test_xterm(self):
+        self.run_in("xterm", scenario_game)
+
+    def test_xterm_resize(self):
+        self.run_in("xterm", scenario_resize)
+
+    def test_xterm_blocks(self):
+        self.run_in("xterm", scenario_forced)
+
+    def test_kitty(self):
+        self.run_in("kitty", scenario_game)
+
+    def test_kitty_resize(self):
+        self.run_in("kitty", scenario_resize)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    unittest.main()
