@@ -1,10 +1,11 @@
 # The user's entry: installs what is missing, builds into build/, runs the game or the tests;
-# also the sanitizer build, fuzzing, benchmarks, installing, the Debian package and the
-# README's pictures.
+# also the sanitizer build, the browser page, fuzzing, benchmarks, installing, the Debian
+# package and the README's pictures.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
+WEB_BUILD ?= build-web
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
@@ -15,7 +16,11 @@ SANITIZER_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1
 SANITIZER_E2E_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=0
 
-.PHONY: all deps configure build run test sanitize-build fuzz bench install package screenshots clean
+# Emscripten's optimizer needs node to find Debian's acorn module, which a node not from
+# Debian does not look for by itself.
+WEB_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
+
+.PHONY: all deps configure build run test sanitize-build web fuzz bench install package screenshots clean
 
 all: build
 
@@ -35,8 +40,18 @@ sanitize-build: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWORMFIELD_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-test: build sanitize-build
+# The page: the glyph generator runs natively (from build/), the game is compiled to
+# WebAssembly into $(WEB_BUILD)/wormfield.html.
+web: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target wormfield_make_glyphs
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DWORMFIELD_MAKE_GLYPHS=$(abspath $(BUILD))/platform/glyphs/wormfield_make_glyphs >/dev/null
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+test: build sanitize-build web
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@echo "wormfield: the page in a headless browser"
+	@ctest --test-dir $(WEB_BUILD) --output-on-failure -j $(JOBS)
 	@echo "wormfield: the tests again under AddressSanitizer and UndefinedBehaviorSanitizer"
 	@$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E '_e2e_'
 	@$(SANITIZER_E2E_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '_e2e_'
@@ -61,4 +76,4 @@ screenshots: build
 	@scripts/screenshots $(BUILD)/wormfield docs
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WEB_BUILD)

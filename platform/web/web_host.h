@@ -1,0 +1,16 @@
+// The web host: the virtual PC on a canvas of the page, its waits yielding to the browser.
+#pragma once
+
+#include <memory>
+
+#include "platform/host.h"
+
+namespace pc {
+
+// A host drawing on the page's canvas, with the PC's screen blank as at switching on.
+std::unique_ptr<Host> OpenWebHost();
+// Called after the program ended and the page has said so: returns when the player presses
+// a key or clicks to start it again.
+void WaitForRestart();
+
+}  // namespace pc

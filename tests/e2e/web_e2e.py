@@ -1,0 +1,380 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the page: wormfield.html opened as a file in a headless chromium,
+keys sent through WebDriver, and the picture read back from screenshots of the page.
+
+usage: web_e2e.py PAGE CHROMIUM CHROMEDRIVER SCENARIO
+"""
+
+import io
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+from PIL import Image
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+sys.dont_write_bytecode = True  # no cache in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import window_e2e as picture  # noqa: E402  the picture checks the window tests use
+
+from window_e2e import BLACK, GREEN, GREY, RED, Failed, box_of, check, wait_for  # noqa: E402
+
+PAGE = CHROMIUM = CHROMEDRIVER = None  # set by main, or by a script that imports this one
+WINDOW = (1400, 1200)  # the page is then about 1400x1050: the picture 2x, 1280x960
+
+
+# --- the browser ----------------------------------------------------------------------
+
+class Browser:
+    """A headless chromium of its own (a fresh profile, nothing fetched in the background)
+    driven through chromedriver."""
+
+    def __init__(self, touch=False):
+        self.profile = tempfile.mkdtemp(prefix="wormfield-web-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = CHROMIUM
+        for arg in ("--headless=new", "--window-size=%d,%d" % WINDOW,
+                    "--user-data-dir=" + self.profile, "--no-first-run",
+                    "--disable-background-networking", "--disable-component-update",
+                    "--disable-sync", "--disable-gpu"):
+            options.add_argument(arg)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")  # chromium's sandbox refuses to run as root
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        self.service = Service(CHROMEDRIVER, port=0)
+        try:
+            self.driver = webdriver.Chrome(service=self.service, options=options)
+        except Exception:
+            shutil.rmtree(self.profile, ignore_errors=True)
+            raise
+        if touch:
+            self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                        {"enabled": True, "maxTouchPoints": 5})
+
+    def close(self):
+        try:
+            self.driver.quit()
+        finally:
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def open_page(self):
+        self.driver.get("file://" + os.path.abspath(PAGE))
+
+    def key(self, *keys):
+        """Presses and releases each key in turn; a tuple is a chord (Ctrl+Pause)."""
+        actions = ActionChains(self.driver)
+        for key in keys:
+            if isinstance(key, tuple):
+                *held, last = key
+                for k in held:
+                    actions.key_down(k)
+                actions.send_keys(last)
+                for k in reversed(held):
+                    actions.key_up(k)
+            else:
+                actions.send_keys(key)
+        actions.perform()
+
+    def tap(self, label):
+        """Taps the on-screen key with that label."""
+        buttons = [b for b in self.driver.find_elements(By.CSS_SELECTOR, "#touch button")
+                   if b.text == label]
+        check(len(buttons) == 1 and buttons[0].is_displayed(), "no on-screen key " + label)
+        buttons[0].click()
+
+    def console_errors(self):
+        return [e["message"] for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
+
+    def shot(self):
+        rect = self.js("return document.getElementById('picture').getBoundingClientRect().toJSON()")
+        ratio = self.js("return window.devicePixelRatio")
+        check(ratio == 1, "device pixel ratio %s" % ratio)
+        return PageShot(self.driver.get_screenshot_as_png(), rect)
+
+    def wait_shot(self, what, predicate, timeout=15.0):
+        def good_shot():
+            shot = self.shot()
+            return shot if predicate(shot) else None
+        return wait_for(what, good_shot, timeout)
+
+    def wait_still(self):
+        """Waits until the worm stands: two screenshots 0.6 s apart, more than a step,
+        show the same picture."""
+        def still():
+            first = self.shot()
+            time.sleep(0.6)
+            second = self.shot()
+            return second if first.image.tobytes() == second.image.tobytes() else None
+        return wait_for("the worm to stand still", still)
+
+    def ended(self):
+        """The exit status the page says the program ended with; None while it runs."""
+        return self.js("""
+            const box = document.getElementById('ended');
+            return getComputedStyle(box).display === 'none' ? null : wormfieldPage.exitStatus;""")
+
+
+class PageShot(picture.Shot):
+    """A screenshot of the page, with the picture's pixels looked up where the canvas is
+    on it; the same lookups as in the window's screenshots."""
+
+    def __init__(self, png, rect):
+        self.image = Image.open(io.BytesIO(png)).convert("RGB")
+        self.pixels = self.image.load()
+        self.width, self.height = self.image.size
+        self.rect = rect
+        self.scale = int(rect["width"]) // 640
+        self.left, self.top = int(rect["x"]), int(rect["y"])
+
+    def window_pixel(self, x, y):
+        return self.pixels[x, y]
+
+
+# --- what the picture shows -------------------------------------------------------------
+
+def in_graphics(shot):
+    return shot.graphics(275, 275) == GREEN
+
+
+def in_menu(shot):
+    return GREY in shot.cell_colours(20, 5)
+
+
+def ink_columns(shot, row):
+    """The columns of a text row whose cell shows anything but black."""
+    return [c for c in range(1, 81) if shot.cell_colours(c, row) != {BLACK}]
+
+
+def check_row(shot, row, text, column=1):
+    """The row shows ink exactly where text (starting at column) has a character."""
+    expected = [column + i for i, ch in enumerate(text) if ch != " "]
+    got = ink_columns(shot, row)
+    check(got == expected, "row %d: ink at %s, not where %r is" % (row, got, text))
+
+
+def check_blank_rows(shot, rows):
+    for row in rows:
+        check(ink_columns(shot, row) == [], "row %d not blank" % row)
+
+
+def cell_bitmap(shot, column, row):
+    return tuple(shot.text((column - 1) * 8 + x, (row - 1) * 16 + y) != BLACK
+                 for y in range(16) for x in range(8))
+
+
+MENU = [(5, 20, "===Menü==="), (6, 19, "_" * 34), (8, 20, "1. Koordináták kiírása."),
+        (9, 20, "2. Összegyűjtött izék kiírása."), (10, 20, "3. Új játék."),
+        (11, 20, "Esc. Kilép.")]
+
+
+def check_menu(shot):
+    for row, column, text in MENU:
+        check_row(shot, row, text, column)
+    check_blank_rows(shot, (1, 2, 3, 4, 7, *range(12, 26)))
+
+
+def check_cursor_blinks(browser, column, row):
+    """The cursor's lines of the cell are sometimes lit, sometimes not; no other cell of
+    the row has them lit."""
+    seen = set()
+    end = time.monotonic() + 3.0
+    while len(seen) < 2 and time.monotonic() < end:
+        shot = browser.shot()
+        seen.add(GREY in shot.cell_colours(column, row, range(13, 15)))
+    check(seen == {True, False}, "cursor at (%d,%d) does not blink: seen %s" % (column, row, seen))
+    check(all(shot.cell_colours(c, row, range(13, 15)) == {BLACK} for c in (column + 1, 80)),
+          "cursor elsewhere")
+
+
+def check_listing(shot):
+    """Entry 1, the placeholder, and entry 2, the first step up from (250,250); the digits of
+    both lines look alike where they are alike."""
+    first = " 1------------FX1 = 300; FY1 = 300; FX2 = 300; FY2 = 300"
+    second = " 2------------FX1 = 251; FY1 = 241; FX2 = 259; FY2 = 249"
+    check_row(shot, 1, first)
+    check_row(shot, 2, second)
+    glyphs = {}
+    for row, line in ((1, first), (2, second)):
+        for column, ch in enumerate(line, 1):
+            bitmap = cell_bitmap(shot, column, row)
+            check(glyphs.setdefault(ch, bitmap) == bitmap,
+                  "%r at (%d,%d) unlike the same character before" % (ch, column, row))
+    check(len(set(glyphs.values())) == len(glyphs), "two characters look alike")
+
+
+def check_ended(browser, status):
+    """The page says, where the picture was, that the program ended with the status."""
+    wait_for("the page to say the program ended", lambda: browser.ended() is not None)
+    check(browser.ended() == status, "ended with %s, not %d" % (browser.ended(), status))
+    box = browser.driver.find_element(By.ID, "ended")
+    check("exit status %d" % status in box.text, "the page says %r" % box.text)
+    canvas = browser.js("return document.getElementById('picture').getBoundingClientRect().toJSON()")
+    check(box.rect["x"] == canvas["x"] and box.rect["width"] == canvas["width"],
+          "the message is not in the picture's place")
+    shot = browser.shot()
+    check(not in_menu(shot) and not in_graphics(shot), "the picture still shows")
+    lit = [shot.window_pixel(x, y) for x in range(shot.left, shot.left + int(canvas["width"]), 3)
+           for y in range(shot.top, shot.top + int(canvas["height"]), 3)]
+    check(any(p != BLACK for p in lit), "nothing written in the picture's place")
+
+
+def head_box(shot):
+    return box_of(shot, BLACK, 151, 151, 399, 399)
+
+
+# --- scenarios ------------------------------------------------------------------------
+
+def scenario_game(browser):
+    """The field, a run after an arrow key, the final picture, the menu with its blinking
+    cursor, both reports, a new game with '3', the program's end after Esc and after
+    Ctrl-Break, a start again after each, and no error in the page's console."""
+    browser.open_page()
+    shot = browser.wait_shot("the playfield", in_graphics)
+    check(browser.js("return document.hasFocus() && document.activeElement.id") == "screen",
+          "the page did not take the focus")
+    check((shot.scale, int(shot.rect["width"]), int(shot.rect["height"])) == (2, 1280, 960),
+          "picture not 2x: %s" % shot.rect)
+    check(abs(shot.left + 640 - shot.width / 2) <= 1, "picture not centred")
+    picture.check_start_picture(shot)
+    check(head_box(shot) is None, "head drawn before any key")
+
+    browser.key(Keys.ARROW_UP)
+    shot = browser.wait_shot("a run of three cells up",
+                             lambda s: (head_box(s) or (0, 999))[1] <= 221)
+    head = head_box(shot)
+    picture.check_outline(shot, head, BLACK, 9, "head")
+    check(head[0] == 251 and (head[1] - 1) % 10 == 0, "head off its column: %s" % (head,))
+    item = box_of(shot, RED, 151, 151, 399, 399)
+    check(item is not None, "no item")
+    picture.check_outline(shot, item, RED, 7, "item")
+    check(item[0] == item[1], "first item not on the diagonal: %s" % (item,))
+
+    browser.key(Keys.ESCAPE)
+    final = browser.wait_still()
+    check(in_graphics(final) and head_box(final) is not None, "final picture did not stay")
+
+    browser.key(Keys.SPACE)
+    check_menu(browser.wait_shot("the menu", in_menu))
+    check_cursor_blinks(browser, 31, 11)
+
+    # Keys that would scroll or navigate the page are the program's alone.
+    browser.js("""
+        window.prevented = [];
+        window.addEventListener('keydown', (e) => prevented.push(e.defaultPrevented));""")
+    browser.key(Keys.ARROW_DOWN, Keys.SPACE, Keys.BACKSPACE, Keys.PAGE_DOWN)
+    check(browser.js("return prevented") == [True] * 4, "a key went to the browser too")
+    check(browser.js("return window.scrollY + document.scrollingElement.scrollTop") == 0,
+          "the page scrolled")
+
+    browser.key("1")
+    check_listing(browser.wait_shot("the listing", lambda s: not in_menu(s)))
+    browser.key(Keys.SPACE)
+    browser.wait_shot("the menu after the listing", in_menu)
+    browser.key("2")
+    shot = browser.wait_shot("the count", lambda s: not in_menu(s))
+    check_row(shot, 10, "Sajnos nem vettél fel egyet sem.", 20)
+    check_blank_rows(shot, [r for r in range(1, 26) if r != 10])
+    browser.key(Keys.SPACE)
+    browser.wait_shot("the menu after the count", in_menu)
+
+    browser.key("3")
+    shot = browser.wait_shot("a new game", in_graphics)
+    picture.check_start_picture(shot)
+    check(head_box(shot) is None, "the new game shows the old worm")
+
+    browser.key(Keys.ESCAPE, Keys.SPACE)
+    browser.wait_shot("the menu", in_menu)
+    browser.key(Keys.ESCAPE)
+    check_ended(browser, 0)
+    browser.key(Keys.SPACE)
+    picture.check_start_picture(browser.wait_shot("the field after a key", in_graphics))
+    check(browser.ended() is None, "the end is still shown")
+
+    browser.key((Keys.CONTROL, Keys.PAUSE))
+    check_ended(browser, 255)
+    browser.driver.find_element(By.ID, "screen").click()
+    picture.check_start_picture(browser.wait_shot("the field after a click", in_graphics))
+
+    errors = browser.console_errors()
+    check(not errors, "errors in the page's console: %s" % errors)
+
+
+def scenario_touch(browser):
+    """On a touch screen without a keyboard the on-screen keys play the game: each arrow
+    steers, the any key stops the worm and goes on, Esc, 1, 2 and 3 work in the menu."""
+    browser.open_page()
+    shot = browser.wait_shot("the playfield", in_graphics)
+    check(browser.js("return document.body.classList.contains('touch')"), "no on-screen keys")
+    keys = browser.driver.find_element(By.ID, "touch").rect
+    check(shot.top + 480 * shot.scale <= keys["y"], "the picture runs under the keys")
+    picture.check_start_picture(shot)
+
+    start = (251, 251, 259, 259)
+    moves = [("→", lambda h: h[0] > start[0] and h[1] == start[1]),
+             ("↑", lambda h: h[1] < start[1]),
+             ("←", lambda h: h[0] < start[0]),
+             ("↓", lambda h: h[1] > start[1])]
+    for label, moved in moves:
+        browser.tap(label)
+        shot = browser.wait_shot("the worm after " + label,
+                                 lambda s: head_box(s) is not None and moved(head_box(s)))
+        start = head_box(shot)
+    browser.tap("any key")
+    browser.wait_still()
+    browser.tap("Esc")
+    time.sleep(0.6)
+    check(in_graphics(browser.shot()), "final picture did not stay")
+    browser.tap("any key")
+    browser.wait_shot("the menu", in_menu)
+    browser.tap("1")
+    browser.wait_shot("the listing", lambda s: not in_menu(s) and ink_columns(s, 2))
+    browser.tap("any key")
+    browser.wait_shot("the menu after the listing", in_menu)
+    browser.tap("2")
+    browser.wait_shot("the count", lambda s: not in_menu(s) and ink_columns(s, 10))
+    browser.tap("any key")
+    browser.wait_shot("the menu after the count", in_menu)
+    browser.tap("3")
+    browser.wait_shot("a new game", in_graphics)
+    browser.tap("Esc")
+    browser.tap("any key")
+    browser.wait_shot("the menu", in_menu)
+    browser.tap("Esc")
+    check_ended(browser, 0)
+    browser.tap("any key")
+    browser.wait_shot("the field again", in_graphics)
+    errors = browser.console_errors()
+    check(not errors, "errors in the page's console: %s" % errors)
+
+
+def main():
+    global PAGE, CHROMIUM, CHROMEDRIVER
+    PAGE, CHROMIUM, CHROMEDRIVER, scenario = sys.argv[1:5]
+    scenarios = {"game": (scenario_game, False), "touch": (scenario_touch, True)}
+    run, touch = scenarios[scenario]
+    try:
+        with Browser(touch=touch) as browser:
+            run(browser)
+    except Failed as failure:
+        print("FAILED: %s" % failure)
+        sys.exit(1)
+    print("passed: %s" % scenario)
+
+
+if __name__ == "__main__":
+    main()
