@@ -5,9 +5,13 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "platform/palette.h"
 #include "platform/web/dom_keys.h"
 #include "platform/window/picture.h"
 
@@ -24,6 +28,11 @@ EM_JS(void, PageDraw,
         wormfieldPage.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, x, y, w,
                            h);
       });
+
+// Shows the text cursor, blinking with the period, under the cell (column, row) in the
+// colour 0xRRGGBB; column 0 hides it.
+EM_JS(void, PageCursor, (int column, int row, int rgb, int period),
+      { wormfieldPage.cursor(column, row, rgb, period); });
 
 // Returns to the browser until a key event waits or timeout milliseconds pass (below 0:
 // no limit).
@@ -59,6 +68,27 @@ constexpr std::uint32_t CanvasPixel(std::uint32_t argb) {
   return (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
 }
 
+constexpr std::array<std::uint32_t, 16> kCanvasPalette = [] {
+  std::array<std::uint32_t, 16> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const Rgb& c = kVgaPalette[i];
+    colours[i] = 0xFF000000u | std::uint32_t{c.b} << 16 | std::uint32_t{c.g} << 8 | c.r;
+  }
+  return colours;
+}();
+
+// The pixels that changed: columns left..right of rows top..bottom; empty at first.
+struct Box {
+  int left = kGraphWidth, top = kGraphHeight, right = -1, bottom = -1;
+  bool Empty() const { return right < left; }
+  void Add(int x0, int x1, int y) {
+    left = std::min(left, x0);
+    right = std::max(right, x1);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+};
+
 class WebHost final : public Host {
  public:
   WebHost();
@@ -71,82 +101,98 @@ class WebHost final : public Host {
   void Finish(const ProgramExit& exit) override { PageEnded(exit.status); }
 
  private:
-  // Converts the picture drawn in argb_ and puts on the canvas only the rectangle in which
-  // it differs from what the canvas shows.
-  void SendChanges();
-  // Converts the rectangle of argb_ and puts it on the canvas.
-  void Send(int x, int y, int w, int h);
+  // Each puts on the canvas only the pixels that differ from what it shows; nothing at all
+  // when the screen looks as before.
+  void ShowGraphics(const Surface& surface);
+  void ShowText(const TextScreen& text);
+  void Draw(const Box& box);
   int Height() const { return mode_ == Mode::kGraphics ? kGraphHeight : kTextPixelHeight; }
 
   double start_;
   Mode mode_ = Mode::kText;
-  bool canvas_valid_ = false;  // rgba_ holds what the canvas shows
-  TextScreen text_;            // the text screen last shown, for redrawing its cursor
-  bool cursor_on_ = true;
-  std::vector<std::uint32_t> argb_ = std::vector<std::uint32_t>(kGraphWidth * kGraphHeight);
+  bool canvas_valid_ = false;  // the canvas shows rgba_ in the current mode
   std::vector<std::uint32_t> rgba_ = std::vector<std::uint32_t>(kGraphWidth * kGraphHeight);
+  // Graphics: the palette indices and background colour the canvas shows.
+  std::vector<std::uint8_t> shown_ = std::vector<std::uint8_t>(kGraphWidth * kGraphHeight);
+  std::uint8_t background_ = 0;
+  // Text: the screen drawn anew, compared with rgba_.
+  std::vector<std::uint32_t> argb_ = std::vector<std::uint32_t>(kTextPixelWidth * kTextPixelHeight);
 };
 
 WebHost::WebHost() : start_(emscripten_get_now()) {
   // The PC starts in text mode: blank, the cursor at the top left.
-  cursor_on_ = CursorOn(0);
-  DrawText(text_, cursor_on_, argb_.data());
-  SendChanges();
+  ShowText(TextScreen());
 }
 
 void WebHost::Show(const Screen& screen) {
   if (screen.mode != mode_) canvas_valid_ = false;  // the canvas changes its size
   mode_ = screen.mode;
-  if (mode_ == Mode::kGraphics) {
-    DrawGraphics(screen.graphics, argb_.data());
-  } else {
-    text_ = screen.text;
-    cursor_on_ = CursorOn(Now());
-    DrawText(text_, cursor_on_, argb_.data());
-  }
-  SendChanges();
+  if (mode_ == Mode::kGraphics)
+    ShowGraphics(screen.graphics);
+  else
+    ShowText(screen.text);
 }
 
-void WebHost::SendChanges() {
-  int height = Height();
-  if (!canvas_valid_) {
-    canvas_valid_ = true;
-    Send(0, 0, kGraphWidth, height);
-    return;
-  }
-  int left = kGraphWidth, right = -1, top = height, bottom = -1;
-  for (int y = 0; y < height; ++y) {
-    const std::uint32_t* in = argb_.data() + y * kGraphWidth;
-    std::uint32_t* out = rgba_.data() + y * kGraphWidth;
-    for (int x = 0; x < kGraphWidth; ++x) {
-      std::uint32_t pixel = CanvasPixel(in[x]);
-      if (pixel == out[x]) continue;
-      out[x] = pixel;
-      if (x < left) left = x;
-      if (x > right) right = x;
-      if (y < top) top = y;
-      bottom = y;
+void WebHost::ShowGraphics(const Surface& surface) {
+  PageCursor(0, 0, 0, 0);
+  const std::uint8_t* pixels = surface.Pixels();
+  Box box;
+  if (!canvas_valid_ || surface.Background() != background_) {
+    box.Add(0, kGraphWidth - 1, 0);
+    box.Add(0, kGraphWidth - 1, kGraphHeight - 1);
+  } else {
+    for (int y = 0; y < kGraphHeight; ++y) {
+      const std::uint8_t* now = pixels + y * kGraphWidth;
+      const std::uint8_t* was = shown_.data() + y * kGraphWidth;
+      if (std::memcmp(now, was, kGraphWidth) == 0) continue;
+      int x0 = 0, x1 = kGraphWidth - 1;
+      while (now[x0] == was[x0]) ++x0;
+      while (now[x1] == was[x1]) --x1;
+      box.Add(x0, x1, y);
     }
   }
-  if (right < 0) return;  // nothing changed: the canvas is left alone
-  PageDraw(rgba_.data(), kGraphWidth, height, left, top, right - left + 1, bottom - top + 1);
+  if (box.Empty()) return;
+  background_ = surface.Background();
+  std::array<std::uint32_t, 16> colours = kCanvasPalette;
+  colours[0] = kCanvasPalette[background_ & 0x0F];
+  for (int y = box.top; y <= box.bottom; ++y) {
+    for (int x = box.left; x <= box.right; ++x) {
+      int i = y * kGraphWidth + x;
+      shown_[i] = pixels[i];
+      rgba_[i] = colours[pixels[i] & 0x0F];
+    }
+  }
+  Draw(box);
 }
 
-void WebHost::Send(int x, int y, int w, int h) {
-  for (int row = y; row < y + h; ++row)
-    for (int column = x; column < x + w; ++column)
-      rgba_[row * kGraphWidth + column] = CanvasPixel(argb_[row * kGraphWidth + column]);
-  PageDraw(rgba_.data(), kGraphWidth, Height(), x, y, w, h);
+void WebHost::ShowText(const TextScreen& text) {
+  // The page blinks the cursor itself, over the picture: the program need not wake for it.
+  int column = text.CursorColumn(), row = text.CursorRow();
+  Rgb colour = kVgaPalette[text.At(column, row).Foreground()];
+  PageCursor(column, row, colour.r << 16 | colour.g << 8 | colour.b, kCursorBlinkMillis);
+  DrawText(text, false, argb_.data());
+  Box box;
+  for (int y = 0; y < kTextPixelHeight; ++y) {
+    for (int x = 0; x < kTextPixelWidth; ++x) {
+      int i = y * kTextPixelWidth + x;
+      std::uint32_t pixel = CanvasPixel(argb_[i]);
+      if (canvas_valid_ && pixel == rgba_[i]) continue;
+      rgba_[i] = pixel;
+      box.Add(x, x, y);
+    }
+  }
+  if (!box.Empty()) Draw(box);
+}
+
+void WebHost::Draw(const Box& box) {
+  canvas_valid_ = true;
+  PageDraw(rgba_.data(), kGraphWidth, Height(), box.left, box.top, box.right - box.left + 1,
+           box.bottom - box.top + 1);
 }
 
 void WebHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
   Millis now = Now();
-  Millis wake = deadline ? *deadline : -1;
-  if (mode_ == Mode::kText) {
-    Millis blink = NextCursorChange(now);
-    if (wake < 0 || blink < wake) wake = blink;
-  }
-  PageWait(wake < 0 ? -1.0 : static_cast<double>(wake > now ? wake - now : 0));
+  PageWait(!deadline ? -1.0 : static_cast<double>(*deadline > now ? *deadline - now : 0));
 
   char name[32];
   for (int taken; (taken = PageTakeKey(name, sizeof name)) >= 0;) {
@@ -157,13 +203,6 @@ void WebHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
       else
         keyboard.Press(stroke->key);
     }
-  }
-
-  if (mode_ == Mode::kText && CursorOn(Now()) != cursor_on_) {
-    cursor_on_ = !cursor_on_;
-    int column = text_.CursorColumn(), row = text_.CursorRow();
-    DrawCell(text_, column, row, cursor_on_, argb_.data());
-    Send((column - 1) * 8, (row - 1) * 16, 8, 16);
   }
 }
 

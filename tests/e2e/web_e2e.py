@@ -8,6 +8,7 @@ usage: web_e2e.py PAGE CHROMIUM CHROMEDRIVER SCENARIO
 import io
 import os
 import shutil
+import statistics
 import sys
 import tempfile
 import time
@@ -155,15 +156,23 @@ def in_menu(shot):
     return GREY in shot.cell_colours(20, 5)
 
 
-def ink_columns(shot, row):
-    """The columns of a text row whose cell shows anything but black."""
-    return [c for c in range(1, 81) if shot.cell_colours(c, row) != {BLACK}]
+CURSOR_LINES = (13, 14)
 
 
-def check_row(shot, row, text, column=1):
+def ink_columns(shot, row, cursor=None):
+    """The columns of a text row whose cell shows anything but black; in the cursor's cell
+    (column, row), if given, the lines the blinking cursor lights do not count."""
+    def lines(column):
+        if (column, row) != cursor:
+            return range(16)
+        return [line for line in range(16) if line not in CURSOR_LINES]
+    return [c for c in range(1, 81) if shot.cell_colours(c, row, lines(c)) != {BLACK}]
+
+
+def check_row(shot, row, text, column=1, cursor=None):
     """The row shows ink exactly where text (starting at column) has a character."""
     expected = [column + i for i, ch in enumerate(text) if ch != " "]
-    got = ink_columns(shot, row)
+    got = ink_columns(shot, row, cursor)
     check(got == expected, "row %d: ink at %s, not where %r is" % (row, got, text))
 
 
@@ -184,7 +193,7 @@ MENU = [(5, 20, "===Menü==="), (6, 19, "_" * 34), (8, 20, "1. Koordináták ki�
 
 def check_menu(shot):
     for row, column, text in MENU:
-        check_row(shot, row, text, column)
+        check_row(shot, row, text, column, cursor=(31, 11))
     check_blank_rows(shot, (1, 2, 3, 4, 7, *range(12, 26)))
 
 
@@ -195,9 +204,9 @@ def check_cursor_blinks(browser, column, row):
     end = time.monotonic() + 3.0
     while len(seen) < 2 and time.monotonic() < end:
         shot = browser.shot()
-        seen.add(GREY in shot.cell_colours(column, row, range(13, 15)))
+        seen.add(GREY in shot.cell_colours(column, row, CURSOR_LINES))
     check(seen == {True, False}, "cursor at (%d,%d) does not blink: seen %s" % (column, row, seen))
-    check(all(shot.cell_colours(c, row, range(13, 15)) == {BLACK} for c in (column + 1, 80)),
+    check(all(shot.cell_colours(c, row, CURSOR_LINES) == {BLACK} for c in (column + 1, 80)),
           "cursor elsewhere")
 
 
@@ -287,7 +296,8 @@ def scenario_game(browser):
     browser.wait_shot("the menu after the listing", in_menu)
     browser.key("2")
     shot = browser.wait_shot("the count", lambda s: not in_menu(s))
-    check_row(shot, 10, "Sajnos nem vettél fel egyet sem.", 20)
+    count = "Sajnos nem vettél fel egyet sem."
+    check_row(shot, 10, count, 20, cursor=(20 + len(count), 10))
     check_blank_rows(shot, [r for r in range(1, 26) if r != 10])
     browser.key(Keys.SPACE)
     browser.wait_shot("the menu after the count", in_menu)
@@ -362,10 +372,130 @@ def scenario_touch(browser):
     check(not errors, "errors in the page's console: %s" % errors)
 
 
+# --- what the page costs --------------------------------------------------------------
+
+GOALS = {"field waiting": 0.5, "worm running": 1.0, "menu, cursor still": 0.5}
+PAGE_LIMIT = 2 * 1024 * 1024
+FIRST_FIELD_LIMIT_MS = 1000
+
+
+def browser_pids(root):
+    """The browser's processes: every process descending from root."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            except OSError:
+                continue
+            children.setdefault(ppid, []).append(int(entry))
+    pids, todo = [], list(children.get(root, []))
+    while todo:
+        pid = todo.pop()
+        pids.append(pid)
+        todo.extend(children.get(pid, []))
+    return pids
+
+
+def cpu_nanoseconds(root):
+    """CPU time used so far by each thread of the browser's processes."""
+    used = {}
+    for pid in browser_pids(root):
+        try:
+            for tid in os.listdir("/proc/%d/task" % pid):
+                with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                    used[(pid, tid)] = int(f.read().split()[0])
+        except OSError:
+            continue  # the process or thread ended meanwhile
+    return used
+
+
+def measure(browser, seconds):
+    """Percent of one core the whole browser uses over the next seconds: the median of the
+    figures of each second, so that the browser's own work now and then (a timer of its
+    user interface, a profile write) does not count as the page's."""
+    root = browser.service.process.pid
+    figures = []
+    for _ in range(int(seconds)):
+        before = cpu_nanoseconds(root)
+        start = time.monotonic()
+        time.sleep(1.0)
+        wall = time.monotonic() - start
+        after = cpu_nanoseconds(root)
+        used = sum(ns - before.get(key, 0) for key, ns in after.items())
+        figures.append(used / 1e9 / wall * 100)
+    return statistics.median(figures)
+
+
+def scenario_cost(browser, seconds=10):
+    """The browser's CPU with the page beside the same browser with a blank page: the field
+    waiting, the worm running, the menu once its cursor has stopped blinking (and, only
+    printed, while it blinks); the page's size and how soon the field shows."""
+    size = os.path.getsize(PAGE)
+    def blank_page():
+        browser.driver.get("about:blank")
+        time.sleep(3.0)
+        return measure(browser, seconds)
+    blank_first = blank_page()
+
+    browser.open_page()
+    browser.wait_shot("the playfield", in_graphics)
+    first_field = browser.js("return wormfieldPage.firstFieldMs")
+    time.sleep(2.0)
+    figures = {"field waiting": measure(browser, seconds)}
+
+    # The page steers the worm round a square of four cells a side, so that no key comes
+    # through the browser's automation while the figure is taken.
+    browser.key(Keys.ARROW_UP)
+    time.sleep(1.0)
+    browser.js("""
+        const turns = ['ArrowLeft', 'ArrowDown', 'ArrowRight', 'ArrowUp'];
+        let turn = 0;
+        window.steering = setInterval(() => window.dispatchEvent(
+            new KeyboardEvent('keydown', {key: turns[turn++ % 4]})), 2000);
+        window.framesBefore = wormfieldPage.frames;""")
+    figures["worm running"] = measure(browser, seconds)
+    frames = browser.js("clearInterval(window.steering); "
+                        "return wormfieldPage.frames - window.framesBefore")
+    check(frames >= 2 * seconds - 3, "only %d frames while the worm ran" % frames)
+    check(in_graphics(browser.shot()), "the game ended while the worm ran")
+
+    browser.key(Keys.ESCAPE)
+    browser.wait_still()
+    browser.key(Keys.SPACE)
+    browser.wait_shot("the menu", in_menu)
+    blinking = measure(browser, 4)
+    time.sleep(7.0)  # the cursor blinks for 10 s after the last key, then stays lit
+    figures["menu, cursor still"] = measure(browser, seconds)
+    check(browser.js("return getComputedStyle(document.getElementById('cursor')).opacity") == "1",
+          "the cursor did not stay lit")
+
+    errors = browser.console_errors()
+    # The browser's own background work settles while it runs: the lower of the figures
+    # with a blank page before and after the page is the one to compare with.
+    blank = min(blank_first, blank_page())
+    print("browser with a blank page: %.2f %% of a core (%.2f %% before the page)" %
+          (blank, blank_first))
+    for name, value in figures.items():
+        print("%-24s %.2f %% of a core above the blank page (goal %.1f %%)" %
+              (name + ":", value - blank, GOALS[name]))
+    print("menu, first 4 s of blinking: %.2f %% of a core above the blank page" % (blinking - blank))
+    print("page: %d bytes (goal %d); field on screen %.0f ms after opening (goal %d ms)" %
+          (size, PAGE_LIMIT, first_field, FIRST_FIELD_LIMIT_MS))
+    for name, value in figures.items():
+        check(value - blank <= GOALS[name], "%s costs %.2f %% of a core" % (name, value - blank))
+    check(size <= PAGE_LIMIT, "the page is %d bytes" % size)
+    check(first_field is not None and first_field <= FIRST_FIELD_LIMIT_MS,
+          "the field showed %s ms after opening" % first_field)
+    check(not errors, "errors in the page's console: %s" % errors)
+
+
 def main():
     global PAGE, CHROMIUM, CHROMEDRIVER
     PAGE, CHROMIUM, CHROMEDRIVER, scenario = sys.argv[1:5]
-    scenarios = {"game": (scenario_game, False), "touch": (scenario_touch, True)}
+    scenarios = {"game": (scenario_game, False), "touch": (scenario_touch, True),
+                 "cost": (scenario_cost, False)}
     run, touch = scenarios[scenario]
     try:
         with Browser(touch=touch) as browser:
