@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/codepage.h"
+#include "platform/glyphs/codepage.h"
 
 namespace pc {
 namespace {

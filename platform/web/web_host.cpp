@@ -29,10 +29,11 @@ EM_JS(void, PageDraw,
                            h);
       });
 
-// Shows the text cursor, blinking with the period, under the cell (column, row) in the
-// colour 0xRRGGBB; column 0 hides it.
-EM_JS(void, PageCursor, (int column, int row, int rgb, int period),
-      { wormfieldPage.cursor(column, row, rgb, period); });
+// Blinks the text cursor with the period: cell is the 8×16 RGBA picture of its cell with
+// the cursor lit, at (x, y) of the text picture; null stops the blinking.
+EM_JS(void, PageCursor, (const std::uint32_t* cell, int x, int y, int period), {
+  wormfieldPage.cursor(cell ? HEAPU8.subarray(cell, cell + 8 * 16 * 4) : null, x, y, period);
+});
 
 // Returns to the browser until a key event waits or timeout milliseconds pass (below 0:
 // no limit).
@@ -45,12 +46,6 @@ EM_JS(int, PageTakeKey, (char* name, int size), {
   if (!event) return -1;
   stringToUTF8(event.key, name, size);
   return event.typed * 32 + event.modifiers;
-});
-
-// Milliseconds since local midnight by the browser's clock.
-EM_JS(double, PageTimeOfDay, (), {
-  const d = new Date();
-  return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
 });
 
 // Shows, in the picture's place, that the program ended with the status.
@@ -77,6 +72,9 @@ constexpr std::array<std::uint32_t, 16> kCanvasPalette = [] {
   return colours;
 }();
 
+constexpr int kCellWidth = kTextPixelWidth / kTextColumns;  // 8×16, as the page knows
+constexpr int kCellHeight = kTextPixelHeight / kTextRows;
+
 // The pixels that changed: columns left..right of rows top..bottom; empty at first.
 struct Box {
   int left = kGraphWidth, top = kGraphHeight, right = -1, bottom = -1;
@@ -96,8 +94,9 @@ class WebHost final : public Host {
   void Show(const Screen& screen) override;
   void Wait(Keyboard& keyboard, std::optional<Millis> deadline) override;
   Millis Now() override { return static_cast<Millis>(emscripten_get_now() - start_); }
-  Millis TimeOfDay() override { return static_cast<Millis>(PageTimeOfDay()); }
-  std::int16_t GraphicsStatus() override { return 0; }
+  // The keys that arrived came in while the program was waiting: nothing else can have
+  // happened since, so a poll need not return to the browser.
+  void Poll(Keyboard& keyboard) override { TakeKeys(keyboard); }
   void Finish(const ProgramExit& exit) override { PageEnded(exit.status); }
 
  private:
@@ -106,6 +105,8 @@ class WebHost final : public Host {
   void ShowGraphics(const Surface& surface);
   void ShowText(const TextScreen& text);
   void Draw(const Box& box);
+  // Puts the key events the page has gathered into the keyboard.
+  void TakeKeys(Keyboard& keyboard);
   int Height() const { return mode_ == Mode::kGraphics ? kGraphHeight : kTextPixelHeight; }
 
   double start_;
@@ -115,7 +116,8 @@ class WebHost final : public Host {
   // Graphics: the palette indices and background colour the canvas shows.
   std::vector<std::uint8_t> shown_ = std::vector<std::uint8_t>(kGraphWidth * kGraphHeight);
   std::uint8_t background_ = 0;
-  // Text: the screen drawn anew, compared with rgba_.
+  // Text: the screen drawn anew, compared with rgba_, and the cursor's cell drawn lit.
+  std::array<std::uint32_t, kCellWidth * kCellHeight> cursor_cell_{};
   std::vector<std::uint32_t> argb_ = std::vector<std::uint32_t>(kTextPixelWidth * kTextPixelHeight);
 };
 
@@ -134,7 +136,7 @@ void WebHost::Show(const Screen& screen) {
 }
 
 void WebHost::ShowGraphics(const Surface& surface) {
-  PageCursor(0, 0, 0, 0);
+  PageCursor(nullptr, 0, 0, 0);
   const std::uint8_t* pixels = surface.Pixels();
   Box box;
   if (!canvas_valid_ || surface.Background() != background_) {
@@ -166,10 +168,6 @@ void WebHost::ShowGraphics(const Surface& surface) {
 }
 
 void WebHost::ShowText(const TextScreen& text) {
-  // The page blinks the cursor itself, over the picture: the program need not wake for it.
-  int column = text.CursorColumn(), row = text.CursorRow();
-  Rgb colour = kVgaPalette[text.At(column, row).Foreground()];
-  PageCursor(column, row, colour.r << 16 | colour.g << 8 | colour.b, kCursorBlinkMillis);
   DrawText(text, false, argb_.data());
   Box box;
   for (int y = 0; y < kTextPixelHeight; ++y) {
@@ -182,6 +180,16 @@ void WebHost::ShowText(const TextScreen& text) {
     }
   }
   if (!box.Empty()) Draw(box);
+
+  // The page blinks the cursor itself, from its cell drawn lit: the program need not wake
+  // for it.
+  int x = (text.CursorColumn() - 1) * kCellWidth, y = (text.CursorRow() - 1) * kCellHeight;
+  DrawCell(text, text.CursorColumn(), text.CursorRow(), true, argb_.data());
+  for (int line = 0; line < kCellHeight; ++line)
+    for (int column = 0; column < kCellWidth; ++column)
+      cursor_cell_[line * kCellWidth + column] =
+          CanvasPixel(argb_[(y + line) * kTextPixelWidth + x + column]);
+  PageCursor(cursor_cell_.data(), x, y, kCursorBlinkMillis);
 }
 
 void WebHost::Draw(const Box& box) {
@@ -193,7 +201,10 @@ void WebHost::Draw(const Box& box) {
 void WebHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
   Millis now = Now();
   PageWait(!deadline ? -1.0 : static_cast<double>(*deadline > now ? *deadline - now : 0));
+  TakeKeys(keyboard);
+}
 
+void WebHost::TakeKeys(Keyboard& keyboard) {
   char name[32];
   for (int taken; (taken = PageTakeKey(name, sizeof name)) >= 0;) {
     DomKey event{name, static_cast<char32_t>(taken >> 5), static_cast<unsigned>(taken & 31)};

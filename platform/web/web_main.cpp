@@ -6,17 +6,11 @@
 
 int main() {
   for (;;) {
-    std::unique_ptr<pc::Host> host = pc::OpenWebHost();
-    pc::Attach(host.get());
-    pc::ProgramExit exit;
-    try {
-      RunProgram();
-    } catch (const pc::ProgramExit& e) {
-      exit = e;
+    {
+      std::unique_ptr<pc::Host> host = pc::OpenWebHost();
+      const pc::Attachment attached(*host);
+      pc::TheMachine().Run(RunProgram);
     }
-    host->Finish(exit);
-    pc::Attach(nullptr);
-    host.reset();
     pc::WaitForRestart();
   }
 }

@@ -468,8 +468,10 @@ def scenario_cost(browser, seconds=10):
     blinking = measure(browser, 4)
     time.sleep(7.0)  # the cursor blinks for 10 s after the last key, then stays lit
     figures["menu, cursor still"] = measure(browser, seconds)
-    check(browser.js("return getComputedStyle(document.getElementById('cursor')).opacity") == "1",
-          "the cursor did not stay lit")
+    for _ in range(3):
+        check(GREY in browser.shot().cell_colours(31, 11, CURSOR_LINES),
+              "the cursor did not stay lit")
+        time.sleep(0.2)
 
     errors = browser.console_errors()
     # The browser's own background work settles while it runs: the lower of the figures
