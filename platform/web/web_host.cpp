@@ -18,6 +18,13 @@
 namespace pc {
 namespace {
 
+// The text screen as the window draws it: cells of the 8×16 font, the cursor's lines lit.
+using window::DrawCell;
+using window::DrawText;
+using window::kCursorBlinkMillis;
+using window::kTextPixelHeight;
+using window::kTextPixelWidth;
+
 // ---------------------------------------------------------------------------------------
 // The page's side
 // ---------------------------------------------------------------------------------------
@@ -39,13 +46,15 @@ EM_JS(void, PageCursor, (const std::uint32_t* cell, int x, int y, int period), {
 // no limit).
 EM_ASYNC_JS(void, PageWait, (double timeout), { await wormfieldPage.waitForInput(timeout); });
 
-// Takes the oldest key event: its key name into name (size bytes), and returns the
-// character it types shifted left by 5 with the modifier bits below; -1 when none waits.
-EM_JS(int, PageTakeKey, (char* name, int size), {
+// Takes the oldest key event: its place on the keyboard into code and its key name into
+// name (size bytes each), and returns the character it types shifted left by 7 with the
+// modifier bits below; -1 when none waits.
+EM_JS(int, PageTakeKey, (char* code, char* name, int size), {
   const event = wormfieldPage.takeKey();
   if (!event) return -1;
+  stringToUTF8(event.code, code, size);
   stringToUTF8(event.key, name, size);
-  return event.typed * 32 + event.modifiers;
+  return event.typed * 128 + event.modifiers;
 });
 
 // Shows, in the picture's place, that the program ended with the status.
@@ -205,9 +214,9 @@ void WebHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
 }
 
 void WebHost::TakeKeys(Keyboard& keyboard) {
-  char name[32];
-  for (int taken; (taken = PageTakeKey(name, sizeof name)) >= 0;) {
-    DomKey event{name, static_cast<char32_t>(taken >> 5), static_cast<unsigned>(taken & 31)};
+  char code[32], name[32];
+  for (int taken; (taken = PageTakeKey(code, name, sizeof name)) >= 0;) {
+    DomKey event{code, name, static_cast<char32_t>(taken >> 7), static_cast<unsigned>(taken & 127)};
     if (auto stroke = TranslateDomKey(event)) {
       if (stroke->is_break)
         keyboard.Break();

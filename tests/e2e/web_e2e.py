@@ -140,6 +140,7 @@ class PageShot(picture.Shot):
         self.width, self.height = self.image.size
         self.rect = rect
         self.scale = int(rect["width"]) // 640
+        self.fit_width, self.fit_height = int(rect["width"]), int(rect["height"])
         self.left, self.top = int(rect["x"]), int(rect["y"])
 
     def window_pixel(self, x, y):
@@ -452,8 +453,10 @@ def scenario_cost(browser, seconds=10):
     browser.js("""
         const turns = ['ArrowLeft', 'ArrowDown', 'ArrowRight', 'ArrowUp'];
         let turn = 0;
-        window.steering = setInterval(() => window.dispatchEvent(
-            new KeyboardEvent('keydown', {key: turns[turn++ % 4]})), 2000);
+        window.steering = setInterval(() => {
+            const key = turns[turn++ % 4];
+            window.dispatchEvent(new KeyboardEvent('keydown', {key: key, code: key}));
+        }, 2000);
         window.framesBefore = wormfieldPage.frames;""")
     figures["worm running"] = measure(browser, seconds)
     frames = browser.js("clearInterval(window.steering); "
