@@ -84,6 +84,11 @@ constexpr std::array<std::uint32_t, 16> kCanvasPalette = [] {
 constexpr int kCellWidth = kTextPixelWidth / kTextColumns;  // 8×16, as the page knows
 constexpr int kCellHeight = kTextPixelHeight / kTextRows;
 
+// The index of pixel (x, y) in a picture of that width.
+constexpr std::size_t At(int x, int y, int width) {
+  return static_cast<std::size_t>(y * width + x);
+}
+
 // The pixels that changed: columns left..right of rows top..bottom; empty at first.
 struct Box {
   int left = kGraphWidth, top = kGraphHeight, right = -1, bottom = -1;
@@ -168,7 +173,7 @@ void WebHost::ShowGraphics(const Surface& surface) {
   colours[0] = kCanvasPalette[background_ & 0x0F];
   for (int y = box.top; y <= box.bottom; ++y) {
     for (int x = box.left; x <= box.right; ++x) {
-      int i = y * kGraphWidth + x;
+      const std::size_t i = At(x, y, kGraphWidth);
       shown_[i] = pixels[i];
       rgba_[i] = colours[pixels[i] & 0x0F];
     }
@@ -181,7 +186,7 @@ void WebHost::ShowText(const TextScreen& text) {
   Box box;
   for (int y = 0; y < kTextPixelHeight; ++y) {
     for (int x = 0; x < kTextPixelWidth; ++x) {
-      int i = y * kTextPixelWidth + x;
+      const std::size_t i = At(x, y, kTextPixelWidth);
       std::uint32_t pixel = CanvasPixel(argb_[i]);
       if (canvas_valid_ && pixel == rgba_[i]) continue;
       rgba_[i] = pixel;
@@ -196,8 +201,8 @@ void WebHost::ShowText(const TextScreen& text) {
   DrawCell(text, text.CursorColumn(), text.CursorRow(), true, argb_.data());
   for (int line = 0; line < kCellHeight; ++line)
     for (int column = 0; column < kCellWidth; ++column)
-      cursor_cell_[line * kCellWidth + column] =
-          CanvasPixel(argb_[(y + line) * kTextPixelWidth + x + column]);
+      cursor_cell_[At(column, line, kCellWidth)] =
+          CanvasPixel(argb_[At(x + column, y + line, kTextPixelWidth)]);
   PageCursor(cursor_cell_.data(), x, y, kCursorBlinkMillis);
 }
 
