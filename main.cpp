@@ -1,7 +1,6 @@
 // wormfield's entry point: reads the command line, picks the display, attaches the virtual
 // PC to it and hands over to the game.
 #include <getopt.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>

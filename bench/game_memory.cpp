@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/machine.h"
 #include "platform/pc_keys.h"
 #include "platform/test/test_host.h"
 #include "play/game_state.h"

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "bench/bench_host.h"
-#include "platform/console.h"
 #include "platform/glyphs/codepage.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"

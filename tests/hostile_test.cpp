@@ -2,7 +2,6 @@
 // 623 of its 625 cells, over tens of thousands of steps; keys arriving in every phase of a step.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <map>
 #include <string>
 #include <vector>

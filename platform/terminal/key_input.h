@@ -2,7 +2,6 @@
 // PC's keystrokes, with Ctrl-C as Ctrl-Break and sequences that are no keys dropped whole.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>

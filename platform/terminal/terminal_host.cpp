@@ -5,7 +5,6 @@
 #include "platform/terminal/terminal_host.h"
 
 #include <curses.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
