@@ -45,7 +45,7 @@ wormfield_require_program(WORMFIELD_XTERM xterm xterm)
 wormfield_require_program(WORMFIELD_KITTY kitty kitty)
 wormfield_require_program(WORMFIELD_XVFB Xvfb xvfb)
 wormfield_require_program(WORMFIELD_XWD xwd x11-apps)
-foreach(terminal IN ITEMS xterm xterm_resize xterm_blocks kitty kitty_resize)
+foreach(terminal IN ITEMS xterm xterm_resize xterm_blocks kitty kitty_resize pty_too_small pty_endings)
   add_test(NAME terminal_e2e_images_${terminal}
            COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/e2e/image_terminal_e2e.py
                    ImageTerminalEndToEnd.test_${terminal})

@@ -260,18 +260,50 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{ImageProtocol::kSixel, 200, 70, 7, 15, 2},  // cells across pixels
                       Case{ImageProtocol::kKitty, 160, 61, 8, 16, 2}));
 
-TEST(PixelScreen, AfterManyStepsTheWholePictureGoesOutAndOldKittyImagesAreDeleted) {
-  PixelScreen screen(ImageProtocol::kKitty, PixelGeometry{8, 16, 0, 0});
-  ASSERT_TRUE(screen.Fit(100, 40));
-  Terminal terminal(100, 40, 8, 16);
-  int step = 0;
-  for (; step < 300; ++step) terminal.Take(screen.Draw(Field(step % 15)));
-  EXPECT_EQ(terminal.Mismatch(Field((step - 1) % 15), 1), "");
-  // The terminal holds the whole picture and the steps since, not every image ever sent.
-  EXPECT_LT(terminal.kitty_ids.size(), 150u);
-  terminal.Take(screen.Remove());
-  EXPECT_TRUE(terminal.kitty_ids.empty()) << "Remove leaves images in the terminal";
-  EXPECT_FALSE(screen.Showing());
+// The field with a worm of five cells that has walked `steps` cells round a square of 20
+// cells a side, and the item.
+pc::Surface Walked(int steps) {
+  pc::Surface s = Field(0);
+  s.SetColour(2);
+  for (int k = 0; k < 5; ++k) s.Rectangle(201 + 10 * k, 251, 209 + 10 * k, 259);
+  s.SetColour(0);
+  for (int k = std::max(0, steps - 4); k <= steps; ++k) {
+    const int side = k / 19 % 4, along = k % 19;
+    const int column = side == 0 ? along : side == 1 ? 19 : side == 2 ? 19 - along : 0;
+    const int row = side == 0 ? 0 : side == 1 ? along : side == 2 ? 19 : 19 - along;
+    s.Rectangle(161 + 10 * column, 161 + 10 * row, 169 + 10 * column, 169 + 10 * row);
+  }
+  return s;
+}
+
+// Images pile up in the terminal over a long game: the picture is sent again now and then,
+// in bands over several steps, and kitty's images under it are deleted. No step sends much.
+TEST(PixelScreen, OverALongGameEveryStepIsSmallAndTheImagesUnderThePictureGo) {
+  for (ImageProtocol protocol : {ImageProtocol::kSixel, ImageProtocol::kKitty}) {
+    SCOPED_TRACE(protocol == ImageProtocol::kSixel ? "sixel" : "kitty");
+    PixelScreen screen(protocol, PixelGeometry{8, 16, 0, 0});
+    ASSERT_TRUE(screen.Fit(100, 40));
+    Terminal terminal(100, 40, 8, 16);
+    terminal.Take(screen.Draw(Walked(0)));
+    std::size_t largest = 0;
+    int images_before = terminal.images;
+    for (int step = 1; step <= 400; ++step) {
+      const std::string bytes = screen.Draw(Walked(step));
+      largest = std::max(largest, bytes.size());
+      terminal.Take(bytes);
+      if (step % 7 == 0 || step > 390) {
+        ASSERT_EQ(terminal.Mismatch(Walked(step), 1), "") << "step " << step;
+      }
+    }
+    EXPECT_LE(largest, 2048u) << "the largest step";
+    // More images went out than one a step: the picture went out again.
+    EXPECT_GT(terminal.images - images_before, 400 + 2);
+    if (protocol == ImageProtocol::kKitty) {
+      EXPECT_LT(terminal.kitty_ids.size(), 150u) << "every image ever sent stays";
+      terminal.Take(screen.Remove());
+      EXPECT_TRUE(terminal.kitty_ids.empty()) << "Remove leaves images in the terminal";
+    }
+  }
 }
 
 TEST(PixelScreen, RemoveTakesThePictureOffAndTheNextDrawSendsItWhole) {

@@ -18,8 +18,13 @@ namespace pc::term {
 namespace {
 
 constexpr std::string_view kClearScreen = "\x1b[2J";
-constexpr int kMaxUpdates = 128;      // images over the whole picture before it goes out anew
-constexpr std::size_t kChunk = 4096;  // the most base64 one kitty escape sequence may carry
+// Images placed over the picture before it is sent again, a band with each of the next
+// steps: terminals then drop the images covered wholly, and kitty's older ones are deleted.
+constexpr int kMaxUpdates = 128;
+// About the most bytes one band of the picture sent again may take.
+constexpr std::size_t kBandBytes = 768;
+constexpr std::size_t kDeletesPerStep = 16;  // kitty images under the bands deleted a step
+constexpr std::size_t kChunk = 4096;         // the most base64 one kitty escape sequence may carry
 
 // ---------------------------------------------------------------------------------------
 // Encoding
@@ -156,6 +161,7 @@ void PixelScreen::SetCellSize(int width, int height) {
 void PixelScreen::Forget() {
   shown_.clear();
   kitty_ids_.clear();
+  covered_ = 0;
 }
 
 std::string PixelScreen::Remove() {
@@ -174,23 +180,71 @@ std::string PixelScreen::Draw(const Surface& surface) {
     for (int x = 0; x < kGraphWidth; ++x)
       colours[static_cast<std::size_t>(y * kGraphWidth + x)] = surface.Shown(x, y);
 
+  const int columns = (kGraphWidth * scale_ + geometry_.cell_width - 1) / geometry_.cell_width;
+  const int rows = (kGraphHeight * scale_ + geometry_.cell_height - 1) / geometry_.cell_height;
   std::string out;
-  if (shown_.empty() || updates_ >= kMaxUpdates) {
+  if (shown_.empty()) {
     const std::vector<int> old = std::move(kitty_ids_);
     kitty_ids_.clear();
-    const int columns = (kGraphWidth * scale_ + geometry_.cell_width - 1) / geometry_.cell_width;
-    const int rows = (kGraphHeight * scale_ + geometry_.cell_height - 1) / geometry_.cell_height;
     out = Place(colours, CellBox{0, 0, columns - 1, rows - 1});
     for (int id : old) out += KittyDelete(id);  // under the new picture: no gap shows
+    whole_bytes_ = out.size();
     updates_ = 0;
+    band_row_ = -1;
+    covered_ = 0;
   } else {
-    for (const CellBox& box : ChangedBoxes(colours)) {
+    const std::vector<CellBox> boxes = ChangedBoxes(colours);
+    for (const CellBox& box : boxes) {
       out += Place(colours, box);
       ++updates_;
+    }
+    if (!boxes.empty() && band_row_ < 0 && covered_ == 0 && updates_ >= kMaxUpdates) {
+      band_row_ = 0;
+      band_column_ = 0;
+      band_first_id_ = next_id_;
+      updates_ = 0;
+    }
+    // The picture sent again in bands, one with each step that sends anything, so that no
+    // step sends much more than its own cells.
+    if (!boxes.empty() && band_row_ >= 0) out += NextBand(colours, columns, rows);
+    // The kitty images under the bands are deleted a few with each step.
+    if (!boxes.empty() && covered_ > 0) {
+      const std::size_t n = std::min(covered_, kDeletesPerStep);
+      for (std::size_t i = 0; i < n; ++i) out += KittyDelete(kitty_ids_[i]);
+      kitty_ids_.erase(kitty_ids_.begin(), kitty_ids_.begin() + static_cast<long>(n));
+      covered_ -= n;
     }
   }
   shown_ = std::move(colours);
   return out;
+}
+
+// The next band of the picture sent again: whole cell rows, as many as keep it small, or
+// where even one row is large (the credit line's at a high scale), part of a row.
+std::string PixelScreen::NextBand(const std::vector<std::uint8_t>& colours, int columns, int rows) {
+  const int bands = std::clamp(static_cast<int>(whole_bytes_ / kBandBytes) + 1, 1, rows);
+  CellBox box{band_column_, band_row_, columns - 1,
+              band_column_ > 0 ? band_row_ : std::min(rows - 1, band_row_ + (rows - 1) / bands)};
+  std::string band = Image(colours, box, next_id_);
+  while (band.size() > kBandBytes && (box.row1 > box.row0 || box.column1 > box.column0)) {
+    if (box.row1 > box.row0) {
+      box.row1 = box.row0 + (box.row1 - box.row0) / 2;
+    } else {
+      box.column1 = box.column0 + (box.column1 - box.column0) / 2;
+    }
+    band = Image(colours, box, next_id_);
+  }
+  if (protocol_ == ImageProtocol::kKitty) kitty_ids_.push_back(next_id_++);
+  band_column_ = box.column1 + 1 < columns ? box.column1 + 1 : 0;
+  if (band_column_ == 0) band_row_ = box.row1 + 1;
+  if (band_row_ >= rows) {
+    // Every pixel is now under an image of the bands or one placed since.
+    covered_ = static_cast<std::size_t>(std::find_if(kitty_ids_.begin(), kitty_ids_.end(),
+                                                     [&](int id) { return id >= band_first_id_; }) -
+                                        kitty_ids_.begin());
+    band_row_ = -1;
+  }
+  return band;
 }
 
 // The cells whose pixels differ from those shown, gathered into boxes that do not overlap:
@@ -257,8 +311,16 @@ std::vector<PixelScreen::CellBox> PixelScreen::ChangedBoxes(
   return boxes;
 }
 
-// One image of the cells of box, at its place on the screen.
+// One image of the cells of box, at its place on the screen: a kitty image has a new id.
 std::string PixelScreen::Place(const std::vector<std::uint8_t>& colours, const CellBox& box) {
+  std::string out = Image(colours, box, next_id_);
+  if (protocol_ == ImageProtocol::kKitty) kitty_ids_.push_back(next_id_++);
+  return out;
+}
+
+// The image of the cells of box at its place, a kitty image with this id.
+std::string PixelScreen::Image(const std::vector<std::uint8_t>& colours, const CellBox& box,
+                               int id) const {
   const int s = scale_, cw = geometry_.cell_width, ch = geometry_.cell_height;
   const int x0 = box.column0 * cw, y0 = box.row0 * ch;
   const int x1 = std::min((box.column1 + 1) * cw, kGraphWidth * s);
@@ -277,13 +339,7 @@ std::string PixelScreen::Place(const std::vector<std::uint8_t>& colours, const C
       "\x1b"
       "7\x1b[" +
       std::to_string(box.row0 + 1) + ";" + std::to_string(box.column0 + 1) + "H";
-  if (protocol_ == ImageProtocol::kSixel) {
-    out += SixelImage(image);
-  } else {
-    const int id = next_id_++;
-    out += KittyImage(image, id, id);
-    kitty_ids_.push_back(id);
-  }
+  out += protocol_ == ImageProtocol::kSixel ? SixelImage(image) : KittyImage(image, id, id);
   out +=
       "\x1b"
       "8";

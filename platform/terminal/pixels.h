@@ -66,16 +66,18 @@ class PixelScreen {
   // Takes a new cell size (the terminal's font changed); the next Draw sends the whole picture.
   void SetCellSize(int width, int height);
   // The bytes that bring the terminal up to date with the surface: the whole picture when
-  // nothing is on the screen, else an image for each group of cells that changed. Each
-  // image is placed at its cell with the cursor saved and put back.
+  // nothing is on the screen, else an image for each group of cells that changed. After
+  // many images the picture is sent again, a band with each step. Each image is placed at
+  // its cell with the cursor saved and put back.
   std::string Draw(const Surface& surface);
   // The bytes that take the picture off the screen (a sixel picture with the whole screen);
   // the next Draw sends the whole picture.
   std::string Remove();
   // Forgets the picture, as after the screen was cleared: the next Draw sends it whole.
   void Forget();
-  // Whether a picture is on the screen.
-  bool Showing() const { return !shown_.empty(); }
+  // Whether a picture is on the screen: also kitty images of a scale or cell size no longer
+  // in force, which stay until deleted.
+  bool Showing() const { return !shown_.empty() || !kitty_ids_.empty(); }
 
  private:
   struct CellBox {
@@ -83,12 +85,19 @@ class PixelScreen {
   };
   std::vector<CellBox> ChangedBoxes(const std::vector<std::uint8_t>& now) const;
   std::string Place(const std::vector<std::uint8_t>& colours, const CellBox& box);
+  std::string Image(const std::vector<std::uint8_t>& colours, const CellBox& box, int id) const;
+  std::string NextBand(const std::vector<std::uint8_t>& colours, int columns, int rows);
 
   ImageProtocol protocol_;
   PixelGeometry geometry_;
   int scale_ = 0;
   std::vector<std::uint8_t> shown_;  // the colours on the screen; empty: nothing shown
-  int updates_ = 0;                  // images placed over the whole picture since it went out
+  int updates_ = 0;                  // images placed since the picture went out, or its bands
+  std::size_t whole_bytes_ = 0;      // the bytes of the whole picture when it last went out
+  int band_row_ = -1;                // the next cell row of the picture sent again; -1: none
+  int band_column_ = 0;              // and its first cell, where a row goes in parts
+  int band_first_id_ = 0;            // kitty: the first image of the bands
+  std::size_t covered_ = 0;          // kitty: the first images, under the bands, to delete
   int next_id_ = 1;                  // kitty: image ids and z values only grow
   std::vector<int> kitty_ids_;       // kitty: the images on the screen
 };

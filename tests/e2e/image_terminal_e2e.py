@@ -1,21 +1,31 @@
 #!/usr/bin/env python3
 """End-to-end tests of the terminal host in terminals that show images: the real binary in
 xterm started as a VT340 (sixel) and in kitty (kitty graphics), each in a private Xvfb, keys
-typed through XTEST, and the picture read back from screenshots of the screen.
+typed through XTEST, and the picture read back from screenshots of the screen; and on a
+pseudo-terminal that answers as such a terminal would, its output decoded.
 
 usage: WORMFIELD=... image_terminal_e2e.py [ImageTerminalEndToEnd.test_NAME]
 """
 
+import base64
+import fcntl
 import os
+import pty
+import re
 import shutil
+import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
+import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from terminal_harness import BINARY, UTF8, PtyRun  # noqa: E402
 from window_e2e import Failed, Shot, Xvfb, check, wait_for  # noqa: E402
 
 WORMFIELD = os.environ.get("WORMFIELD")
@@ -303,6 +313,160 @@ def has_black_on_field(screen):
                for x in range(151, 400, 2))
 
 
+# --- a pseudo-terminal that answers as an image terminal ---------------------------------
+
+class ImageTerminal(PtyRun):
+    """The program on a pseudo-terminal of columns x rows cells of cell pixels that answers
+    the queries of a sixel terminal (device attributes with 4, the largest sixel image) or
+    of kitty."""
+
+    def __init__(self, protocol, columns, rows, cell, binary=None):
+        self.protocol, self.cell = protocol, cell
+        binary = binary or WORMFIELD or BINARY
+        self.pid, self.master = pty.fork()
+        if self.pid == 0:
+            fcntl.ioctl(0, termios.TIOCSWINSZ, self._size(columns, rows))
+            os.execve(binary, [binary, "--display=terminal"],
+                      {**os.environ, **UTF8, "TERM": "xterm-256color"})
+        self.chunks = []
+
+    def _size(self, columns, rows):
+        return struct.pack("HHHH", rows, columns, columns * self.cell[0], rows * self.cell[1])
+
+    def resize(self, columns, rows):
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, self._size(columns, rows))
+
+    def pump(self, seconds):
+        """Reads the output for that long, answering each query as it comes."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            start = len(self.chunks)
+            super().pump(min(0.005, max(0.0, end - time.monotonic())))
+            for _, data in self.chunks[start:]:
+                if b"\x1b_Gi=31," in data and self.protocol == "kitty":
+                    self.send(b"\x1b_Gi=31;OK\x1b\\")
+                if b"\x1b[?2;1;0S" in data:
+                    self.send(b"\x1b[?2;0;2000;2000S")
+                if b"\x1b[c" in data:
+                    self.send(b"\x1b[?63;1;4c" if self.protocol == "sixel" else b"\x1b[?62;c")
+
+    def output(self, since=0):
+        return b"".join(data for at, data in self.chunks[since:])
+
+    def wait_end(self, timeout=5.0):
+        """Reads until the program ends; its exit status, or minus the ending signal."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            self.pump(0.05)
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                self.pump(0.05)
+                return os.WEXITSTATUS(status) if os.WIFEXITED(status) else -os.WTERMSIG(status)
+        raise Failed("the program did not end")
+
+
+def kitty_pictures(data):
+    """The whole 640x480-or-larger kitty images in the output, as (width, height, rgb)."""
+    pictures, keys, payload = [], None, b""
+    for match in re.finditer(rb"\x1b_G([^;\x1b]*)(?:;([^\x1b]*))?\x1b\\", data):
+        if keys is None:
+            keys, payload = match.group(1), b""
+        payload += match.group(2) or b""
+        if b"m=1" not in match.group(1):
+            fields = dict(kv.split(b"=") for kv in keys.split(b","))
+            if fields.get(b"a") == b"T" and int(fields[b"s"]) >= 640:
+                pictures.append((int(fields[b"s"]), int(fields[b"v"]),
+                                 zlib.decompress(base64.b64decode(payload))))
+            keys = None
+    return pictures
+
+
+def head_column(picture):
+    """The left edge of the leftmost black pixel inside the field, or None."""
+    width, _, rgb = picture
+    xs = [x for y in range(151, 400) for x in range(151, 400)
+          if rgb[3 * (y * width + x):3 * (y * width + x) + 3] == bytes(BLACK)]
+    return min(xs) if xs else None
+
+
+def scenario_pty_too_small():
+    """Too small for the picture and for half-blocks: the message shows, no image goes out and
+    the worm stands still; grown again, the picture comes back with the worm where it stood
+    and it walks on."""
+    run = ImageTerminal("kitty", 100, 32, (8, 16))
+    try:
+        run.pump(1.5)
+        check(kitty_pictures(run.output()), "no first picture")
+        run.send(b"\x1b[C")
+        run.pump(1.2)  # the first steps
+        run.resize(40, 10)
+        since = len(run.chunks)
+        run.pump(2.5)  # five steps' time
+        held = run.output(since)
+        check(b"Please make the" in held, "no message in a terminal too small: %r" % held[-200:])
+        check(b"a=d" in held, "the picture is not taken off")
+        check(b"a=T" not in held, "images sent while too small")
+        run.resize(100, 32)
+        since = len(run.chunks)
+        run.pump(0.3)
+        pictures = kitty_pictures(run.output(since))
+        check(pictures, "no picture after growing again")
+        column = head_column(pictures[0])
+        # Steps at 0, 0.5 and 1.0 s took the head's outline from 251 to 281 before the
+        # shrink (one more allowed for a slow start); five more were held off.
+        check(column is not None and 261 <= column <= 291,
+              "the head is at %s: the worm moved while held" % column)
+        since = len(run.chunks)
+        run.pump(1.2)
+        check(b"a=T" in run.output(since), "the worm does not walk on")
+    finally:
+        run.close()
+
+
+def scenario_pty_endings():
+    """Every way out with a picture shown takes it off and gives the screen back: Esc in the
+    menu, Ctrl-C in a game, an ending signal, in each protocol."""
+    image = {"sixel": b"\x1bP", "kitty": b"\x1b_Ga=T"}
+    taken_off = {"sixel": b"\x1b[2J", "kitty": b"a=d"}
+    cases = [  # protocol, how it ends, the status it ends with
+        ("sixel", "signal", -signal.SIGTERM), ("kitty", "signal", -signal.SIGTERM),
+        ("sixel", "ctrl-c", 255), ("kitty", "ctrl-c", 255),
+        ("sixel", "menu", 0), ("kitty", "menu", 0),
+    ]
+    for protocol, ending, wanted in cases:
+        run = ImageTerminal(protocol, 100, 32, (8, 16))
+        try:
+            run.pump(1.5)
+            shown = run.output()
+            check(image[protocol] in shown, "%s: no picture" % protocol)
+            since = len(run.chunks)
+            if ending == "signal":
+                os.kill(run.pid, signal.SIGTERM)
+            elif ending == "ctrl-c":
+                run.send(b"\x03")
+            else:
+                run.send(b"\x1b")
+                run.pump(0.3)
+                run.send(b"x")  # past the final picture to the menu
+                run.pump(0.5)
+                since = len(run.chunks)
+                run.send(b"\x1b")
+            status = run.wait_end()
+            last = run.output(since)
+            check(status == wanted, "%s, %s: status %s" % (protocol, ending, status))
+            if ending == "menu":
+                # The picture went with the graphics screen: no image comes back.
+                check(image[protocol] not in last, "%s: an image after the menu" % protocol)
+            else:
+                at = last.rfind(taken_off[protocol])
+                check(at >= 0 and at > last.rfind(image[protocol]),
+                      "%s, %s: the picture is not taken off: %r" % (protocol, ending, last[-120:]))
+                check(b"\x1b[?1049l" in last[at:], "%s, %s: the normal screen is not back" %
+                      (protocol, ending))
+        finally:
+            run.close()
+
+
 class ImageTerminalEndToEnd(unittest.TestCase):
     """Each test runs its own X server and terminal, closed when it ends."""
 
@@ -331,6 +495,12 @@ class ImageTerminalEndToEnd(unittest.TestCase):
 
     def test_kitty_resize(self):
         self.run_in("kitty", scenario_resize)
+
+    def test_pty_too_small(self):
+        scenario_pty_too_small()
+
+    def test_pty_endings(self):
+        scenario_pty_endings()
 
 
 if __name__ == "__main__":
