@@ -1,54 +1,34 @@
 #!/usr/bin/env python3
 """Measures wormfield's graphics screen as images on a pseudo-terminal that answers as a
 sixel terminal or as kitty would, with its size in pixels set: the bytes of the first
-picture and of each step of the worm, and the CPU used while the game waits for a key,
-while the worm runs and in the menu.
+picture and of each step of the worm, the time between steps, and the CPU used while the
+game waits for a key, while the worm runs and in the menu.
 
 Usage: WORMFIELD=build/wormfield python3 bench/image_measure.py [seconds] [--keys]
 With --keys it prints "name value" lines of the two terminals at scale 1, for scripts/bench."""
 
-import fcntl
 import os
-import pty
 import statistics
-import struct
 import sys
-import termios
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 # The end-to-end tests' harness starts the program on its pseudo-terminal.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from terminal_harness import BINARY, UTF8, PtyRun, bursts  # noqa: E402
+from image_terminal_e2e import ImageTerminal  # noqa: E402
+from terminal_harness import bursts  # noqa: E402
 
 
-class ImageTerminal(PtyRun):
-    """A pseudo-terminal of columns x rows cells of cell pixels that answers the queries of
-    a sixel terminal (device attributes with 4, the largest sixel image) or of kitty."""
-
-    def __init__(self, protocol, columns, rows, cell):
-        self.protocol = protocol
-        self.pid, self.master = pty.fork()
-        if self.pid == 0:
-            size = struct.pack("HHHH", rows, columns, columns * cell[0], rows * cell[1])
-            fcntl.ioctl(0, termios.TIOCSWINSZ, size)
-            os.execve(BINARY, [BINARY, "--display=terminal"],
-                      {**os.environ, **UTF8, "TERM": "xterm-256color"})
-        self.chunks = []
-
-    def pump(self, seconds):
-        """Reads the output for that long, answering each query as it comes."""
-        end = time.monotonic() + seconds
-        while time.monotonic() < end:
-            start = len(self.chunks)
-            super().pump(min(0.005, max(0.0, end - time.monotonic())))
-            for _, data in self.chunks[start:]:
-                if b"\x1b_Gi=31," in data and self.protocol == "kitty":
-                    self.send(b"\x1b_Gi=31;OK\x1b\\")
-                if b"\x1b[?2;1;0S" in data:
-                    self.send(b"\x1b[?2;0;2000;2000S")
-                if b"\x1b[c" in data:
-                    self.send(b"\x1b[?63;1;4c" if self.protocol == "sixel" else b"\x1b[?62;c")
+def burst_starts(chunks, since, gap=0.1):
+    """When each output burst after `since` began: chunks closer than `gap` make one."""
+    starts, last = [], None
+    for at, _ in chunks:
+        if at < since:
+            continue
+        if last is None or at - last > gap:
+            starts.append(at)
+        last = at
+    return starts
 
 
 def measure(protocol, columns, rows, cell, seconds, keys=False):
@@ -67,6 +47,9 @@ def measure(protocol, columns, rows, cell, seconds, keys=False):
         run.pump(5.0)  # ten steps
         running_cpu = (run.cpu_seconds() - cpu_before) / 5.0
         steps = bursts(run.chunks, started + 0.8)[:10]
+        # The time from one step's output to the next: the pacing, 500 ms a step.
+        starts = burst_starts(run.chunks, started + 0.8)[:11]
+        gaps = [1000 * (b - a) for a, b in zip(starts, starts[1:])]
 
         run.send(b"\x1b")  # Esc ends the game, one more key shows the menu
         run.pump(0.2)
@@ -84,12 +67,16 @@ def measure(protocol, columns, rows, cell, seconds, keys=False):
         print("%s_cpu_field_waiting_pct %.2f" % (protocol, 100 * waiting_cpu))
         print("%s_cpu_running_pct %.2f" % (protocol, 100 * running_cpu))
         print("%s_cpu_menu_pct %.2f" % (protocol, 100 * menu_cpu))
+        print("%s_step_interval_ms %.1f" % (protocol, statistics.mean(gaps)))
+        print("%s_step_interval_spread_ms %.1f" % (protocol, max(gaps) - min(gaps)))
         return
     name = "%s %dx%d of %dx%d pixels" % (protocol, columns, rows, cell[0], cell[1])
     print("%s: first picture %d bytes; per step: mean %.1f, max %d bytes over %d steps"
           % (name, first, statistics.mean(steps), max(steps), len(steps)))
     print("%s: CPU %.2f%% waiting for a key, %.2f%% with the worm running, %.2f%% in the menu"
           % (name, 100 * waiting_cpu, 100 * running_cpu, 100 * menu_cpu))
+    print("%s: a step every %.1f ms (from %.1f to %.1f)"
+          % (name, statistics.mean(gaps), min(gaps), max(gaps)))
 
 
 if __name__ == "__main__":
@@ -99,6 +86,7 @@ if __name__ == "__main__":
         measure("sixel", 120, 40, (6, 13), seconds, keys=True)
         measure("kitty", 100, 32, (8, 16), seconds, keys=True)
         sys.exit(0)
+    measure("blocks", 100, 32, (8, 16), seconds)  # no images answered: half-blocks, to compare
     measure("sixel", 120, 40, (6, 13), seconds)  # scale 1
     measure("kitty", 100, 32, (8, 16), seconds)  # scale 1
     measure("sixel", 200, 70, (7, 15), seconds)  # scale 2
