@@ -40,12 +40,15 @@ foreach(case IN ITEMS hangup input_closed_while_the_display_stays random_bytes_t
 endforeach()
 
 # End-to-end in terminals that show images: xterm as a VT340 (sixel) and kitty, each under
-# its own Xvfb, read back by screenshot.
+# its own Xvfb, read back by screenshot, also with tmux and screen inside; and a
+# pseudo-terminal that answers as they would, its output decoded.
+wormfield_require_program(WORMFIELD_SCREEN screen screen)
 wormfield_require_program(WORMFIELD_XTERM xterm xterm)
 wormfield_require_program(WORMFIELD_KITTY kitty kitty)
 wormfield_require_program(WORMFIELD_XVFB Xvfb xvfb)
 wormfield_require_program(WORMFIELD_XWD xwd x11-apps)
-foreach(terminal IN ITEMS xterm xterm_resize xterm_blocks kitty kitty_resize pty_too_small pty_endings)
+foreach(terminal IN ITEMS xterm xterm_resize xterm_blocks xterm_multiplexers kitty kitty_resize
+                         kitty_multiplexers pty_too_small pty_endings)
   add_test(NAME terminal_e2e_images_${terminal}
            COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/e2e/image_terminal_e2e.py
                    ImageTerminalEndToEnd.test_${terminal})

@@ -526,4 +526,19 @@ TEST(AskTerminal, ATerminalThatAnswersNothingGetsHalfBlocksUnlessAProtocolIsForc
   EXPECT_EQ(forced->ScaleFor(120, 40), 1);  // from the kernel's pixels
 }
 
+TEST(AskTerminal, InsideGnuScreenTheKittyQueryIsNotPut) {
+  // screen would show the query as its status line's text.
+  setenv("STY", "4242.pts-1.host", 1);
+  PlayedTerminal terminal(
+      std::vector<std::pair<std::string, std::string>>{{"\x1b[c", "\x1b[?1;2c"}});
+  const pc::term::TerminalAnswers answers =
+      pc::term::AskTerminal(terminal.fd(), terminal.fd(), 2000);
+  unsetenv("STY");
+  EXPECT_TRUE(answers.attributes);
+  EXPECT_EQ(terminal.Sent().find("\x1b_G"), std::string::npos);
+  EXPECT_EQ(
+      pc::term::OpenPixelScreen(pc::term::GraphicsChoice::kAuto, terminal.fd(), terminal.fd()),
+      nullptr);
+}
+
 }  // namespace

@@ -308,6 +308,29 @@ def scenario_game(x, term, home):
     check(no_field(term.screen()), "a picture is left after the program ended")
 
 
+def scenario_multiplexers(x, term, home):
+    """Inside tmux and GNU screen, which pass no images by default, half-blocks show and
+    the queries leave nothing on the screen."""
+    # tmux without its status line, whose green is not the field's, and with Esc at once.
+    runs = [("tmux", "tmux -L wormfield-%d -f /dev/null new-session %s --display=terminal "
+             "\\; set -s escape-time 0 \\; set status off\n" % (os.getpid(), WORMFIELD)),
+            ("screen", "screen -c /dev/null %s --display=terminal\n" % WORMFIELD)]
+    # screen in kitty draws in no colours at all, so there only tmux is tried.
+    for name, command in runs if term.kind == "xterm" else runs[:1]:
+        term.type(command)
+        term.wait_screen("half-blocks in " + name, shows_green)
+        time.sleep(1.0)
+        screen = term.screen()
+        check(not shows_field(screen), "pixels in %s, which passes no images" % name)
+        if term.kind == "xterm":
+            check(no_field(screen), "a piece of a picture in " + name)
+        for key in ("Escape", "space", "Escape"):  # the game, its last picture, the menu
+            term.key(key)
+            time.sleep(1.0)  # past the multiplexer's wait for more of a key sequence
+        term.type("clear\n")  # the multiplexer has ended with the program
+        term.wait_screen("the shell again after " + name, lambda s: not shows_green(s))
+
+
 def has_black_on_field(screen):
     return any(near(screen.graphics(x, y), BLACK) for y in range(151, 400, 2)
                for x in range(151, 400, 2))
@@ -495,6 +518,12 @@ class ImageTerminalEndToEnd(unittest.TestCase):
 
     def test_kitty_resize(self):
         self.run_in("kitty", scenario_resize)
+
+    def test_xterm_multiplexers(self):
+        self.run_in("xterm", scenario_multiplexers)
+
+    def test_kitty_multiplexers(self):
+        self.run_in("kitty", scenario_multiplexers)
 
     def test_pty_too_small(self):
         scenario_pty_too_small()
