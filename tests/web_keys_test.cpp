@@ -8,7 +8,7 @@
 #include "platform/pc_keys.h"
 #include "platform/web/dom_keys.h"
 
-namespace pc {
+namespace pc::web {
 namespace {
 
 using dom::kAlt, dom::kAltGraph, dom::kCtrl, dom::kMeta, dom::kNumLock, dom::kShift;
@@ -79,4 +79,4 @@ TEST(WebKeys, EventsBecomePcKeystrokes) {
 }
 
 }  // namespace
-}  // namespace pc
+}  // namespace pc::web

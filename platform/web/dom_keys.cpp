@@ -10,7 +10,7 @@
 #include "platform/glyphs/codepage.h"
 #include "platform/pc_keys.h"
 
-namespace pc {
+namespace pc::web {
 namespace {
 
 using enum Keycap;
@@ -110,4 +110,4 @@ std::optional<DomKeystroke> TranslateDomKey(const DomKey& event) {
   return DomKeystroke{false, *key};
 }
 
-}  // namespace pc
+}  // namespace pc::web

@@ -7,7 +7,7 @@
 
 #include "platform/keyboard.h"
 
-namespace pc {
+namespace pc::web {
 
 // Modifier and lock bits of a browser key event, as the page passes them.
 namespace dom {
@@ -36,4 +36,4 @@ struct DomKeystroke {
 // (modifiers alone, combinations with the Meta key, characters outside code page 852).
 std::optional<DomKeystroke> TranslateDomKey(const DomKey& event);
 
-}  // namespace pc
+}  // namespace pc::web

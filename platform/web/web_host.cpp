@@ -16,6 +16,7 @@
 #include "platform/window/picture.h"
 
 namespace pc {
+namespace web {
 namespace {
 
 // The text screen as the window draws it: cells of the 8×16 font, the cursor's lines lit.
@@ -232,9 +233,10 @@ void WebHost::TakeKeys(Keyboard& keyboard) {
 }
 
 }  // namespace
+}  // namespace web
 
-std::unique_ptr<Host> OpenWebHost() { return std::make_unique<WebHost>(); }
+std::unique_ptr<Host> OpenWebHost() { return std::make_unique<web::WebHost>(); }
 
-void WaitForRestart() { PageWaitForRestart(); }
+void WaitForRestart() { web::PageWaitForRestart(); }
 
 }  // namespace pc
