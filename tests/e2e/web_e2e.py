@@ -247,12 +247,84 @@ def head_box(shot):
     return box_of(shot, BLACK, 151, 151, 399, 399)
 
 
+def check_waiting_draws_nothing(browser, what):
+    """While the program waits and nothing changes, the picture is not put on the canvas."""
+    frames = browser.js("return wormfieldPage.frames")
+    time.sleep(1.0)
+    check(browser.js("return wormfieldPage.frames") == frames, what + " drawn again while waiting")
+
+
+def check_blink_draws_its_cell(browser, column, row):
+    """For a second, every pixel the page puts on the canvas lies in the cursor's cell."""
+    drawn = browser.js("""
+        const put = CanvasRenderingContext2D.prototype.putImageData;
+        const drawn = [];
+        CanvasRenderingContext2D.prototype.putImageData = function (image, x, y, ...dirty) {
+            const [dx, dy, w, h] = dirty.length ? dirty : [0, 0, image.width, image.height];
+            drawn.push([x + dx, y + dy, w, h]);
+            return put.call(this, image, x, y, ...dirty);
+        };
+        return new Promise((resolve) => setTimeout(() => {
+            CanvasRenderingContext2D.prototype.putImageData = put;
+            resolve(drawn);
+        }, 1000));""")
+    cell = [(column - 1) * 8, (row - 1) * 16, 8, 16]
+    check(len(drawn) >= 2, "the cursor was drawn %d times in a second" % len(drawn))
+    check(all(d == cell for d in drawn), "drawn besides the cursor's cell %s: %s" % (cell, drawn))
+
+
+def record_draws(browser):
+    """From now on, the page notes the time of each picture put on the canvas."""
+    browser.js("""
+        window.draws = [];
+        const draw = wormfieldPage.draw;
+        wormfieldPage.draw = function (...args) {
+            draws.push(performance.now());
+            return draw.apply(this, args);
+        };""")
+
+
+def check_pace(browser, steps):
+    """The worm's steps, one picture each, come half a second apart."""
+    draws = wait_for("%d steps" % steps, lambda: (lambda d: d if len(d) >= steps else None)(
+        browser.js("return window.draws")))
+    gaps = [b - a for a, b in zip(draws, draws[1:])]
+    check(min(gaps) >= 480 and 480 <= statistics.median(gaps) <= 600,
+          "steps not half a second apart: %s ms" % [round(g) for g in gaps])
+
+
+def check_fullscreen(browser):
+    """The fullscreen control fills the screen with the picture at the largest whole scale
+    it takes, centred; the keys still reach the game; the control leaves full screen again."""
+    control = browser.driver.find_element(By.ID, "fullscreen")
+    control.click()
+    wait_for("full screen", lambda: browser.js("return document.fullscreenElement !== null"))
+    check(control.text == "Leave full screen", "the control says %r" % control.text)
+    check(browser.js("return document.activeElement.id") == "screen", "the picture lost the focus")
+    def laid_out(shot):
+        area = browser.js("return document.getElementById('screen').getBoundingClientRect().toJSON()")
+        scale = int(min(area["width"] // 640, area["height"] // 480))
+        rect = shot.rect
+        return (in_graphics(shot) and scale >= 1 and
+                (rect["width"], rect["height"]) == (640 * scale, 480 * scale) and
+                abs(rect["x"] * 2 + rect["width"] - area["width"]) <= 1 and
+                abs(rect["y"] * 2 + rect["height"] - area["height"]) <= 1)
+    shot = browser.wait_shot("the field laid out in full screen", laid_out)
+    picture.check_start_picture(shot)
+    browser.key(Keys.ARROW_LEFT)
+    browser.wait_shot("a run left in full screen", lambda s: (head_box(s) or (999,))[0] <= 241)
+    control.click()
+    wait_for("full screen left", lambda: browser.js("return document.fullscreenElement === null"))
+    browser.wait_shot("the picture 2x again", lambda s: s.rect["width"] == 1280)
+
+
 # --- scenarios ------------------------------------------------------------------------
 
 def scenario_game(browser):
-    """The field, a run after an arrow key, the final picture, the menu with its blinking
-    cursor, both reports, a new game with '3', the program's end after Esc and after
-    Ctrl-Break, a start again after each, and no error in the page's console."""
+    """The field, drawn once; a run after an arrow key at its pace; the final picture; the
+    menu with its blinking cursor, which alone is drawn again; both reports; a new game with
+    '3', in full screen and back; the program's end after Esc and after Ctrl-Break, a start
+    again after each; and no error in the page's console."""
     browser.open_page()
     shot = browser.wait_shot("the playfield", in_graphics)
     check(browser.js("return document.hasFocus() && document.activeElement.id") == "screen",
@@ -262,7 +334,9 @@ def scenario_game(browser):
     check(abs(shot.left + 640 - shot.width / 2) <= 1, "picture not centred")
     picture.check_start_picture(shot)
     check(head_box(shot) is None, "head drawn before any key")
+    check_waiting_draws_nothing(browser, "the field")
 
+    record_draws(browser)
     browser.key(Keys.ARROW_UP)
     shot = browser.wait_shot("a run of three cells up",
                              lambda s: (head_box(s) or (0, 999))[1] <= 221)
@@ -273,6 +347,7 @@ def scenario_game(browser):
     check(item is not None, "no item")
     picture.check_outline(shot, item, RED, 7, "item")
     check(item[0] == item[1], "first item not on the diagonal: %s" % (item,))
+    check_pace(browser, 5)
 
     browser.key(Keys.ESCAPE)
     final = browser.wait_still()
@@ -281,6 +356,7 @@ def scenario_game(browser):
     browser.key(Keys.SPACE)
     check_menu(browser.wait_shot("the menu", in_menu))
     check_cursor_blinks(browser, 31, 11)
+    check_blink_draws_its_cell(browser, 31, 11)
 
     # Keys that would scroll or navigate the page are the program's alone.
     browser.js("""
@@ -307,6 +383,7 @@ def scenario_game(browser):
     shot = browser.wait_shot("a new game", in_graphics)
     picture.check_start_picture(shot)
     check(head_box(shot) is None, "the new game shows the old worm")
+    check_fullscreen(browser)
 
     browser.key(Keys.ESCAPE, Keys.SPACE)
     browser.wait_shot("the menu", in_menu)
