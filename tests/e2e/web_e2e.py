@@ -54,6 +54,14 @@ class Browser:
         except Exception:
             shutil.rmtree(self.profile, ignore_errors=True)
             raise
+        # Offline, and the page alone in a directory of its own: it must carry everything.
+        self.driver.execute_cdp_cmd("Network.enable", {})
+        self.driver.execute_cdp_cmd("Network.emulateNetworkConditions",
+                                    {"offline": True, "latency": 0, "downloadThroughput": -1,
+                                     "uploadThroughput": -1})
+        self.page = os.path.join(self.profile, "alone", "wormfield.html")
+        os.mkdir(os.path.dirname(self.page))
+        shutil.copyfile(PAGE, self.page)
         if touch:
             self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
                                         {"enabled": True, "maxTouchPoints": 5})
@@ -74,7 +82,7 @@ class Browser:
         return self.driver.execute_script(script, *args)
 
     def open_page(self):
-        self.driver.get("file://" + os.path.abspath(PAGE))
+        self.driver.get("file://" + self.page)
 
     def key(self, *keys):
         """Presses and releases each key in turn; a tuple is a chord (Ctrl+Pause)."""
@@ -321,7 +329,7 @@ def check_fullscreen(browser):
 # --- scenarios ------------------------------------------------------------------------
 
 def scenario_game(browser):
-    """The field, drawn once; a run after an arrow key at its pace; the final picture; the
+    """The field, from the page alone and offline, drawn once; a run after an arrow key at its pace; the final picture; the
     menu with its blinking cursor, which alone is drawn again; both reports; a new game with
     '3', in full screen and back; the program's end after Esc and after Ctrl-Break, a start
     again after each; and no error in the page's console."""
@@ -329,6 +337,8 @@ def scenario_game(browser):
     shot = browser.wait_shot("the playfield", in_graphics)
     check(browser.js("return document.hasFocus() && document.activeElement.id") == "screen",
           "the page did not take the focus")
+    loaded = browser.js("return performance.getEntriesByType('resource').map((e) => e.name)")
+    check(loaded == [], "the page loaded more: %s" % loaded)
     check((shot.scale, int(shot.rect["width"]), int(shot.rect["height"])) == (2, 1280, 960),
           "picture not 2x: %s" % shot.rect)
     check(abs(shot.left + 640 - shot.width / 2) <= 1, "picture not centred")
