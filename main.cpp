@@ -1,6 +1,6 @@
 // wormfield's entry point: reads the command line, picks the display, attaches the virtual
 // PC to it and hands over to the game.
-#include <getopt.h>
+#include <getopt.h>  // IWYU pragma: keep (getopt_long and its variables)
 
 #include <cerrno>
 #include <cstdio>
