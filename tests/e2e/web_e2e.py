@@ -585,7 +585,9 @@ def scenario_cost(browser, seconds=10):
 
 def main():
     global PAGE, CHROMIUM, CHROMEDRIVER
-    PAGE, CHROMIUM, CHROMEDRIVER, scenario = sys.argv[1:5]
+    PAGE, chromium, chromedriver, scenario = sys.argv[1:5]
+    # Programs may be given by name, as on the command line.
+    CHROMIUM, CHROMEDRIVER = (shutil.which(p) or p for p in (chromium, chromedriver))
     scenarios = {"game": (scenario_game, False), "touch": (scenario_touch, True),
                  "cost": (scenario_cost, False)}
     run, touch = scenarios[scenario]
