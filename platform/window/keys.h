@@ -2,7 +2,7 @@
 // table, the same codes the terminal host delivers, whatever the desktop's keyboard layout.
 #pragma once
 
-#include <SDL.h>
+#include <SDL.h>  // IWYU pragma: keep (the parts of SDL are included through it)
 
 #include <optional>
 #include <vector>

@@ -3,7 +3,7 @@
 // hints and the size its window really has.
 #pragma once
 
-#include <SDL.h>
+#include <SDL.h>  // IWYU pragma: keep (the parts of SDL are included through it)
 
 #include <optional>
 
