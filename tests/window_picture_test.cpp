@@ -204,44 +204,70 @@ TEST(WindowPicture, WholeNumberScalesCopyEveryPixelExactly) {
   }
 }
 
-// The brightness of one channel of a pixel, 0 to 1.
-double Ink(std::uint32_t pixel) { return (pixel & 0xFF) / 255.0; }
+TEST(WindowPicture, TextRowsComeOutEvenAndExactInsideThePicturesArea) {
+  // Text rows of one pixel, lit and dark in turn, under a line of menu text: in each
+  // output the text screen must sit inside the 4:3 area with every row the same whole
+  // number of pixel rows, each pixel its source's colour, and nothing drawn around it.
+  TextScreen text;
+  text.MoveCursor(20, 5);
+  text.Write(Cp852("===Menü==="));
+  text.MoveCursor(20, 10);
+  text.Write(Cp852("3. Új játék."));
+  std::vector<std::uint32_t> px(kTextPixelWidth * kTextPixelHeight);
+  DrawText(text, /*cursor_on=*/true, px.data());
+  for (int y = 0; y < 64; ++y)  // rows 1-4 are blank: stripes there
+    std::fill_n(px.begin() + y * kTextPixelWidth, kTextPixelWidth, y % 2 ? kBlack : kWhite);
 
-TEST(WindowPicture, TextRowsComeOutEvenInEveryWindowSize) {
-  // Glyph rows of one pixel, lit and dark in turn: scaled into the 4:3 area (400 rows to
-  // 480, 960, ...), every lit row must give the same amount of light, its share of the
-  // height, where dropping or doubling whole rows gives rows of 2 and 3 pixels in turn.
+  struct Output {
+    int width, height;
+    Rect text;
+    int rows_per_row;
+  };
+  const Output outputs[] = {
+      {640, 480, {0, 40, 640, 400}, 1},      {1280, 960, {0, 80, 1280, 800}, 2},
+      {1000, 700, {180, 150, 640, 400}, 1},  {1920, 1080, {320, 140, 1280, 800}, 2},
+      {1920, 1440, {0, 120, 1920, 1200}, 3}, {3200, 2400, {0, 0, 3200, 2400}, 6},
+  };
+  for (const Output& o : outputs) {
+    SCOPED_TRACE(std::to_string(o.width) + "x" + std::to_string(o.height));
+    Rect fit = FitText(o.width, o.height);
+    ASSERT_EQ(fit, o.text) << fit.x << "," << fit.y << " " << fit.w << "x" << fit.h;
+    constexpr std::uint32_t kBar = 0xFF123456;  // nothing may be drawn over the bars
+    std::vector<std::uint32_t> out(std::size_t(o.width * o.height), kBar);
+    Canvas canvas{out.data(), o.width, o.height, o.width};
+    ScalePicture(px.data(), kTextPixelWidth, kTextPixelHeight, canvas, fit, fit);
+    // The stripes' pixel rows, counted from the output alone: runs of equal height.
+    int column = fit.x + 3;
+    std::vector<int> runs{1};
+    for (int y = fit.y + 1; y < fit.y + fit.h * 64 / kTextPixelHeight; ++y) {
+      if (out[std::size_t(y * o.width + column)] == out[std::size_t((y - 1) * o.width + column)]) {
+        ++runs.back();
+      } else {
+        runs.push_back(1);
+      }
+    }
+    EXPECT_EQ(runs, std::vector<int>(64, o.rows_per_row));
+    int wrong = 0;
+    int across = fit.w / kTextPixelWidth, down = fit.h / kTextPixelHeight;
+    for (int y = 0; y < o.height; ++y)
+      for (int x = 0; x < o.width; ++x) {
+        bool inside = x >= fit.x && x < fit.x + fit.w && y >= fit.y && y < fit.y + fit.h;
+        std::uint32_t want =
+            inside ? px[std::size_t((y - fit.y) / down * kTextPixelWidth + (x - fit.x) / across)]
+                   : kBar;
+        wrong += out[std::size_t(y * o.width + x)] != want;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+
+  // Shrunk below 640x480, the text fills the 4:3 area and an output row covers more than
+  // one text row: it shows their mix, never a lit or a dark row alone.
   std::vector<std::uint32_t> stripes(kTextPixelHeight);
   for (std::size_t y = 0; y < stripes.size(); ++y) stripes[y] = y % 2 ? kBlack : kWhite;
-  for (int height : {240, 480, 720, 960, 1440, 1920}) {
-    SCOPED_TRACE(height);
-    std::vector<std::uint32_t> out = Scaled(stripes, 1, kTextPixelHeight, {0, 0, 1, height});
-    double want = double(height) / kTextPixelHeight;
-    if (height < kTextPixelHeight) {
-      // Shrunk, a canvas row covers more than one glyph row and shows their mix, never a
-      // lit or a dark row alone.
-      for (std::size_t y = 0; y < out.size(); ++y)
-        ASSERT_NEAR(Ink(out[y]), 0.5, 0.11) << "canvas row " << y;
-      continue;
-    }
-    for (int row = 0; row < kTextPixelHeight; row += 2) {
-      // The canvas rows that lit row covers, wholly or in part; its dark neighbours give
-      // them no light.
-      int first = row * height / kTextPixelHeight;
-      int last = ((row + 1) * height - 1) / kTextPixelHeight;
-      double light = 0;
-      for (int y = first; y <= last; ++y) light += Ink(out[std::size_t(y)]);
-      ASSERT_NEAR(light, want, 0.02) << "row " << row;
-    }
-    // Where the scale is large enough for it, a row is solid in the middle: sharp, not a
-    // blur across rows.
-    if (height >= 960) {
-      for (int row = 0; row < kTextPixelHeight; ++row)
-        ASSERT_EQ(out[std::size_t((row * height + height / 2) / kTextPixelHeight)],
-                  stripes[std::size_t(row)])
-            << row;
-    }
-  }
+  EXPECT_EQ(FitText(320, 240), (Rect{0, 0, 320, 240}));
+  std::vector<std::uint32_t> out = Scaled(stripes, 1, kTextPixelHeight, {0, 0, 1, 240});
+  for (std::size_t y = 0; y < out.size(); ++y)
+    ASSERT_NEAR((out[y] & 0xFF) / 255.0, 0.5, 0.11) << "row " << y;
 }
 
 TEST(WindowPicture, ShrunkPictureKeepsEveryOnePixelLine) {

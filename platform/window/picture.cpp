@@ -76,6 +76,16 @@ Rect FitPicture(int width, int height) {
   return r;
 }
 
+Rect FitText(int width, int height) {
+  Rect area = FitPicture(width, height);
+  int across = area.w / kTextPixelWidth, down = area.h / kTextPixelHeight;
+  if (across < 1) return area;
+  Rect r{0, 0, kTextPixelWidth * across, kTextPixelHeight * down};
+  r.x = area.x + (area.w - r.w) / 2;
+  r.y = area.y + (area.h - r.h) / 2;
+  return r;
+}
+
 int FirstWindowScale(int usable_width, int usable_height) {
   // Keep a tenth of the desktop free for its panels and the window's frame.
   return std::min(usable_width * 9 / 10 / kGraphWidth, usable_height * 9 / 10 / kGraphHeight);

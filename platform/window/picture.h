@@ -37,8 +37,13 @@ struct Canvas {
 
 // Where the 4:3 picture goes in an output of width × height pixels: the largest whole
 // multiple of 640×480 that fits, centred; an output smaller than 640×480 gets the largest
-// 4:3 area that fits. Both modes fill the same area.
+// 4:3 area that fits.
 Rect FitPicture(int width, int height);
+// Where the 640×400 text screen goes in the same output: inside FitPicture's area, the
+// largest whole multiple of its width and, apart, of its height that fits, centred, so that
+// every glyph row is the same whole number of pixel rows, copied exactly (at 5× the rows
+// are 6 high and fill the 4:3 area). An area smaller than 640×480 is filled, shrunk.
+Rect FitText(int width, int height);
 // The whole multiple of 640×480 for the first window on a desktop with this usable area:
 // the largest that leaves a margin for the desktop's panels and the window's frame; 0 when
 // not even 640×480 does, and the picture should start on the whole screen.

@@ -154,6 +154,9 @@ class PageShot(picture.Shot):
     def window_pixel(self, x, y):
         return self.pixels[x, y]
 
+    def text_area(self):
+        return self.left, self.top, self.fit_width, self.fit_height  # text fills the canvas
+
 
 # --- what the picture shows -------------------------------------------------------------
 

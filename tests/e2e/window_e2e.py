@@ -161,11 +161,26 @@ class Shot:
         return self.window_pixel(self.left + int((x + 0.5) * self.fit_width / 640),
                                  self.top + int((y + 0.5) * self.fit_height / 480))
 
+    def text_area(self):
+        """Where the 640x400 text screen is, (left, top, width, height): inside the 4:3
+        area, whole multiples of its 640 columns and, apart, of its 400 rows, centred;
+        below 640x480 the area itself."""
+        if self.scale < 1:
+            return self.left, self.top, self.fit_width, self.fit_height
+        width, height = 640 * self.scale, 400 * (self.fit_height // 400)
+        return (self.left + (self.fit_width - width) // 2,
+                self.top + (self.fit_height - height) // 2, width, height)
+
+    def text_pixel(self, x, y):
+        """The window's pixel at the middle of text-mode pixel (x, y) of 640x400."""
+        left, top, width, height = self.text_area()
+        return self.window_pixel(left + int((x + 0.5) * width / 640),
+                                 top + int((y + 0.5) * height / 400))
+
     def text(self, x, y):
-        """The colour of text-mode pixel (x, y) of 640x400, stretched to the 4:3 area: the
-        palette colour nearest to the window's pixel at the middle of its place."""
-        pixel = self.window_pixel(self.left + int((x + 0.5) * self.fit_width / 640),
-                                  self.top + int((y + 0.5) * self.fit_height / 400))
+        """The colour of text-mode pixel (x, y): the palette colour nearest to the window's
+        pixel at the middle of its place (a shrunk picture blends)."""
+        pixel = self.text_pixel(x, y)
         return min(PALETTE, key=lambda c: sum((a - b) ** 2 for a, b in zip(c, pixel)))
 
     def cell_colours(self, column, row, lines=range(16)):
@@ -433,6 +448,12 @@ class WindowEndToEnd(unittest.TestCase):
             check(GREY in shot.cell_colours(20, row) and GREY in shot.cell_colours(21, row),
                   "menu line %d missing" % row)
         check(shot.cell_colours(24, 11) == {BLACK}, "no blank after 'Esc.'")
+        # The text is copied, each of its rows two whole pixel rows: no colour between the
+        # menu's grey and black.
+        left, top = shot.text_area()[:2]
+        menu = {shot.window_pixel(x, y) for y in range(top + 4 * 32, top + 11 * 32)
+                for x in range(left + 18 * 16, left + 53 * 16)}
+        check(menu == {BLACK, GREY}, "the menu's text is blended: %d colours" % len(menu))
 
         # The cursor blinks in the cell after "Esc. Kilép.": sometimes there, sometimes not.
         cursor_lines = range(12, 16)
