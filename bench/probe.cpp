@@ -363,6 +363,14 @@ int main(int argc, char** argv) {
   p->Pump(300);
   p->Key(" ", "space");
   p->Pump(500);
+  if (display == "window") {
+    // A burst of fullscreen toggles (no window manager here): the program must settle.
+    std::string toggles = "--delay 0";
+    for (int i = 0; i < 150; ++i) toggles += " F11";
+    p->Key(nullptr, toggles.c_str());
+    p->Pump(2000);
+    std::printf("cpu_menu_after_toggles_pct %.3f\n", p->CpuPercent(3000));
+  }
   p->Key("\033", "Escape");  // leaves the program
   std::printf("exit_status %d\n", p->Wait(5000));
   return 0;
