@@ -24,7 +24,7 @@ sys.dont_write_bytecode = True  # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_e2e as picture  # noqa: E402  the picture checks the window tests use
 
-from window_e2e import BLACK, GREEN, GREY, RED, Failed, box_of, check, wait_for  # noqa: E402
+from window_e2e import BLACK, GREEN, GREY, RED, WHITE, Failed, box_of, check, wait_for  # noqa: E402
 
 PAGE = CHROMIUM = CHROMEDRIVER = None  # set by main, or by a script that imports this one
 WINDOW = (1400, 1200)  # the page is then about 1400x1050: the picture 2x, 1280x960
@@ -47,6 +47,8 @@ class Browser:
             options.add_argument(arg)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")  # chromium's sandbox refuses to run as root
+        # A container's /dev/shm is often too small for the browser's shared memory.
+        options.add_argument("--disable-dev-shm-usage")
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         self.service = Service(CHROMEDRIVER, port=0)
         try:
@@ -258,6 +260,21 @@ def head_box(shot):
     return box_of(shot, BLACK, 151, 151, 399, 399)
 
 
+def check_black_around_and_crisp(shot):
+    """Black all round the picture; scaled up without smoothing, so that the credit line and
+    the field's edge show no colour between their own and black."""
+    right, bottom = shot.left + shot.fit_width, shot.top + shot.fit_height
+    around = [(x, y) for x in (0, shot.left - 1, right, shot.width - 1)
+              for y in (0, shot.top, bottom - 1)] + [(shot.left + 640, shot.top - 1)]
+    check(all(shot.window_pixel(x, y) == BLACK for x, y in around), "not black around the picture")
+    def colours(x0, y0, x1, y1):
+        s = shot.scale
+        return {shot.window_pixel(shot.left + x, shot.top + y)
+                for x in range(x0 * s, x1 * s) for y in range(y0 * s, y1 * s)}
+    check(colours(396, 446, 564, 462) == {BLACK, WHITE}, "the credit line smoothed")
+    check(colours(140, 140, 160, 410) == {BLACK, GREEN}, "the field's edge smoothed")
+
+
 def check_waiting_draws_nothing(browser, what):
     """While the program waits and nothing changes, the picture is not put on the canvas."""
     frames = browser.js("return wormfieldPage.frames")
@@ -346,6 +363,7 @@ def scenario_game(browser):
           "picture not 2x: %s" % shot.rect)
     check(abs(shot.left + 640 - shot.width / 2) <= 1, "picture not centred")
     picture.check_start_picture(shot)
+    check_black_around_and_crisp(shot)
     check(head_box(shot) is None, "head drawn before any key")
     check_waiting_draws_nothing(browser, "the field")
 
