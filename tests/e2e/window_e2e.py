@@ -208,9 +208,12 @@ class Wormfield:
     def key(self, *names):
         """Types keys into the window, once it has the keyboard: XTEST sends them to
         whichever window has the focus, and a window manager gives it back to a restored
-        window only some time after."""
-        wait_for("the window to have the keyboard", lambda: self.x.run(
-            "xdotool", "getwindowfocus", check_ok=False).strip() == self.window)
+        window only some time after, or now and then not at all: then it is given again."""
+        def has_keyboard():
+            return self.x.run("xdotool", "getwindowfocus", check_ok=False).strip() == self.window
+        if not wait_for("", has_keyboard, timeout=5, fail=False):
+            self.x.run("xdotool", "windowfocus", "--sync", self.window, check_ok=False)
+            wait_for("the window to have the keyboard", has_keyboard)
         self.x.run("xdotool", "key", "--delay", "40", *names)
 
     def shot(self, required=True):
