@@ -279,27 +279,42 @@ pc::Surface Walked(int steps) {
 // Images pile up in the terminal over a long game: the picture is sent again now and then,
 // in bands over several steps, and kitty's images under it are deleted. No step sends much.
 TEST(PixelScreen, OverALongGameEveryStepIsSmallAndTheImagesUnderThePictureGo) {
-  for (ImageProtocol protocol : {ImageProtocol::kSixel, ImageProtocol::kKitty}) {
-    SCOPED_TRACE(protocol == ImageProtocol::kSixel ? "sixel" : "kitty");
+  struct Row {
+    ImageProtocol protocol;
+    int columns, rows, scale;
+  } rows[] = {
+      {ImageProtocol::kSixel, 100, 40, 1},
+      {ImageProtocol::kKitty, 100, 40, 1},
+      // The credit line's row is too large for one band: it goes in parts.
+      {ImageProtocol::kSixel, 170, 64, 2},
+      {ImageProtocol::kKitty, 170, 64, 2},
+  };
+  for (const Row& row : rows) {
+    const ImageProtocol protocol = row.protocol;
+    SCOPED_TRACE((protocol == ImageProtocol::kSixel ? "sixel, scale " : "kitty, scale ") +
+                 std::to_string(row.scale));
     PixelScreen screen(protocol, PixelGeometry{8, 16, 0, 0});
-    ASSERT_TRUE(screen.Fit(100, 40));
-    Terminal terminal(100, 40, 8, 16);
+    ASSERT_TRUE(screen.Fit(row.columns, row.rows));
+    ASSERT_EQ(screen.Scale(), row.scale);
+    Terminal terminal(row.columns, row.rows, 8, 16);
     terminal.Take(screen.Draw(Walked(0)));
-    std::size_t largest = 0;
+    std::size_t largest = 0, most_held = 0;
     int images_before = terminal.images;
     for (int step = 1; step <= 400; ++step) {
       const std::string bytes = screen.Draw(Walked(step));
       largest = std::max(largest, bytes.size());
       terminal.Take(bytes);
+      most_held = std::max(most_held, terminal.kitty_ids.size());
       if (step % 7 == 0 || step > 390) {
-        ASSERT_EQ(terminal.Mismatch(Walked(step), 1), "") << "step " << step;
+        ASSERT_EQ(terminal.Mismatch(Walked(step), row.scale), "") << "step " << step;
       }
     }
     EXPECT_LE(largest, 2048u) << "the largest step";
     // More images went out than one a step: the picture went out again.
     EXPECT_GT(terminal.images - images_before, 400 + 2);
     if (protocol == ImageProtocol::kKitty) {
-      EXPECT_LT(terminal.kitty_ids.size(), 150u) << "every image ever sent stays";
+      // Some 128 images and those of the bands; were none deleted, the 800 of 400 steps.
+      EXPECT_LT(most_held, 300u) << "every image ever sent stays";
       terminal.Take(screen.Remove());
       EXPECT_TRUE(terminal.kitty_ids.empty()) << "Remove leaves images in the terminal";
     }
