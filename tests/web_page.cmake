@@ -20,9 +20,9 @@ endif()
 foreach(scenario IN ITEMS game touch cost)
   add_test(NAME web_e2e_${scenario}
            COMMAND ${WORMFIELD_WEB_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/e2e/web_e2e.py
-                   $<TARGET_FILE:wormfield> ${WORMFIELD_CHROMIUM} ${WORMFIELD_CHROMEDRIVER}
-                   ${scenario})
-  set_tests_properties(web_e2e_${scenario} PROPERTIES TIMEOUT 180)
+                   WebEndToEnd.test_${scenario})
+  set_tests_properties(web_e2e_${scenario} PROPERTIES TIMEOUT 180
+                       ENVIRONMENT "WORMFIELD_PAGE=$<TARGET_FILE:wormfield>;CHROMIUM=${WORMFIELD_CHROMIUM};CHROMEDRIVER=${WORMFIELD_CHROMEDRIVER}")
 endforeach()
 # The CPU figures are taken with no other test running.
 set_tests_properties(web_e2e_cost PROPERTIES RUN_SERIAL TRUE)

@@ -2,7 +2,9 @@
 """End-to-end tests of the page: wormfield.html opened as a file in a headless chromium,
 keys sent through WebDriver, and the picture read back from screenshots of the page.
 
-usage: web_e2e.py PAGE CHROMIUM CHROMEDRIVER SCENARIO
+usage: WORMFIELD_PAGE=... [CHROMIUM=...] [CHROMEDRIVER=...] web_e2e.py [WebEndToEnd.test_NAME]
+(CHROMIUM and CHROMEDRIVER are paths or names on the PATH; chromium and chromedriver
+unless given)
 """
 
 import io
@@ -12,6 +14,7 @@ import statistics
 import sys
 import tempfile
 import time
+import unittest
 
 from PIL import Image
 from selenium import webdriver
@@ -26,7 +29,15 @@ import window_e2e as picture  # noqa: E402  the picture checks the window tests 
 
 from window_e2e import BLACK, GREEN, GREY, RED, WHITE, Failed, box_of, check, wait_for  # noqa: E402
 
-PAGE = CHROMIUM = CHROMEDRIVER = None  # set by main, or by a script that imports this one
+
+def program(variable, name):
+    """The program an environment variable names, by its path or by a name on the PATH."""
+    given = os.environ.get(variable, name)
+    return shutil.which(given) or given
+
+
+PAGE = os.environ.get("WORMFIELD_PAGE")
+CHROMIUM, CHROMEDRIVER = program("CHROMIUM", "chromium"), program("CHROMEDRIVER", "chromedriver")
 WINDOW = (1400, 1200)  # the page is then about 1400x1050: the picture 2x, 1280x960
 
 
@@ -604,22 +615,22 @@ def scenario_cost(browser, seconds=10):
     check(not errors, "errors in the page's console: %s" % errors)
 
 
-def main():
-    global PAGE, CHROMIUM, CHROMEDRIVER
-    PAGE, chromium, chromedriver, scenario = sys.argv[1:5]
-    # Programs may be given by name, as on the command line.
-    CHROMIUM, CHROMEDRIVER = (shutil.which(p) or p for p in (chromium, chromedriver))
-    scenarios = {"game": (scenario_game, False), "touch": (scenario_touch, True),
-                 "cost": (scenario_cost, False)}
-    run, touch = scenarios[scenario]
-    try:
+class WebEndToEnd(unittest.TestCase):
+    """Each test opens the page in a browser of its own, closed when it ends."""
+
+    def run_in(self, scenario, touch=False):
         with Browser(touch=touch) as browser:
-            run(browser)
-    except Failed as failure:
-        print("FAILED: %s" % failure)
-        sys.exit(1)
-    print("passed: %s" % scenario)
+            scenario(browser)
+
+    def test_game(self):
+        self.run_in(scenario_game)
+
+    def test_touch(self):
+        self.run_in(scenario_touch, touch=True)
+
+    def test_cost(self):
+        self.run_in(scenario_cost)
 
 
 if __name__ == "__main__":
-    main()
+    unittest.main()
