@@ -217,6 +217,10 @@ MENU = [(5, 20, "===Menü==="), (6, 19, "_" * 34), (8, 20, "1. Koordináták ki�
 
 
 def check_menu(shot):
+    # The text screen at whole multiples of each axis inside the 1280x960 area: 2x2, with
+    # bars of 80 rows above and below, so every glyph row is two pixel rows.
+    check((int(shot.rect["width"]), int(shot.rect["height"])) == (1280, 800),
+          "text not at 2x2: %s" % shot.rect)
     for row, column, text in MENU:
         check_row(shot, row, text, column, cursor=(31, 11))
     check_blank_rows(shot, (1, 2, 3, 4, 7, *range(12, 26)))
@@ -373,6 +377,7 @@ def scenario_game(browser):
     check((shot.scale, int(shot.rect["width"]), int(shot.rect["height"])) == (2, 1280, 960),
           "picture not 2x: %s" % shot.rect)
     check(abs(shot.left + 640 - shot.width / 2) <= 1, "picture not centred")
+    field = shot
     picture.check_start_picture(shot)
     check_black_around_and_crisp(shot)
     check(head_box(shot) is None, "head drawn before any key")
@@ -396,7 +401,10 @@ def scenario_game(browser):
     check(in_graphics(final) and head_box(final) is not None, "final picture did not stay")
 
     browser.key(Keys.SPACE)
-    check_menu(browser.wait_shot("the menu", in_menu))
+    menu = browser.wait_shot("the menu", in_menu)
+    check_menu(menu)
+    check((menu.left, menu.top) == (field.left, field.top + 80),
+          "text not centred in the field's area: %s, field at %s" % (menu.rect, field.rect))
     check_cursor_blinks(browser, 31, 11)
     check_blink_draws_its_cell(browser, 31, 11)
 
