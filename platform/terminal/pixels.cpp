@@ -3,13 +3,10 @@
 #include "platform/terminal/pixels.h"
 
 #include <sixel.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
 
 #include "platform/palette.h"
 
@@ -107,17 +104,6 @@ std::string KittyImage(const IndexedImage& image, int id, int z) {
     out += "\x1b\\";
   }
   return out;
-}
-
-bool WriteToTerminal(int fd, std::string_view bytes) {
-  std::fflush(stdout);
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 std::string RemoveAllBytes(const PixelScreen* pixels) {

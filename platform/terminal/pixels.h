@@ -41,10 +41,6 @@ struct PixelGeometry {
   int max_width = 0, max_height = 0;    // the largest image it takes; 0: no limit known
 };
 
-// Writes bytes to the terminal whole, after what the standard output holds; false when the
-// terminal is gone.
-bool WriteToTerminal(int fd, std::string_view bytes);
-
 class PixelScreen;
 // The bytes that take any picture of this kind off the screen, for the ways out that cannot
 // keep count (an ending signal); empty for none.

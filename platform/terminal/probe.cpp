@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/terminal/write_all.h"
+
 namespace pc::term {
 
 namespace {
@@ -135,16 +137,6 @@ CellSize CellSizeOf(const TerminalAnswers& answers, int pixel_width, int pixel_h
 // Putting the questions
 
 namespace {
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 // Sends one round of queries and reads until its device attributes reply or the timeout.
 void AskRound(int in_fd, int out_fd, std::string_view queries, int timeout_ms,

@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/terminal/write_all.h"
+
 namespace pc::term {
 
 namespace {
@@ -45,19 +47,9 @@ void ForEachEndingSignal(F f) {
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) f(signal_number);
 }
 
-void WriteAll(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the terminal is gone: nothing more to give back
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
-
 void OnEndingSignal(int signal_number) {
   const int saved_errno = errno;
-  WriteAll(terminal_fd, restore_bytes, static_cast<std::size_t>(restore_length));
+  WriteAll(terminal_fd, std::string_view(restore_bytes, static_cast<std::size_t>(restore_length)));
   tcsetattr(terminal_fd, TCSADRAIN, &saved_settings);
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;

@@ -33,6 +33,7 @@
 #include "platform/terminal/probe.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/terminal_type.h"
+#include "platform/terminal/write_all.h"
 
 namespace pc {
 

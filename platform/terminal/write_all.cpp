@@ -1,0 +1,26 @@
+// Writing to the terminal: write(2) again until every byte is out.
+#include "platform/terminal/write_all.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace pc::term {
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool WriteToTerminal(int fd, std::string_view bytes) {
+  std::fflush(stdout);
+  return WriteAll(fd, bytes);
+}
+
+}  // namespace pc::term
