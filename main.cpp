@@ -140,31 +140,37 @@ constexpr option kOptions[] = {{"display", required_argument, nullptr, kDisplayO
 // reads is always the one at optind; ':': a missing value is told from a wrong option.
 constexpr const char* kShortOptions = "+:h";
 
-// The choice a value names, in full or by an unambiguous beginning; the error otherwise.
+// Sets `value` to the choice that `text` names, in full or by an unambiguous beginning.
+// Returns the error when it names none, else an empty text.
 template <typename Value, std::size_t N>
-const Choice<Value>* Match(const Choice<Value> (&choices)[N], std::string_view option_name,
-                           std::string_view value, std::string& error) {
+std::string Choose(const Choice<Value> (&choices)[N], std::string_view option_name,
+                   std::string_view text, Value& value) {
   const Choice<Value>* found = nullptr;
   int matches = 0;
   for (const Choice<Value>& choice : choices) {
     const std::string_view name = choice.name;
-    if (name == value) return &choice;
-    if (!value.empty() && name.substr(0, value.size()) == value) found = &choice, ++matches;
+    if (name == text) {
+      value = choice.value;
+      return {};
+    }
+    if (!text.empty() && name.starts_with(text)) found = &choice, ++matches;
   }
-  if (matches == 1) return found;
+  if (matches == 1) {
+    value = found->value;
+    return {};
+  }
   std::string names;
   for (const Choice<Value>& choice : choices)
     names += std::string(names.empty() ? "" : ", ") + "'" + choice.name + "'";
-  error = std::string(matches > 1 ? "ambiguous" : "invalid") + " argument '" + std::string(value) +
-          "' for '--" + std::string(option_name) + "'; valid arguments are " + names;
-  return nullptr;
+  return std::string(matches > 1 ? "ambiguous" : "invalid") + " argument '" + std::string(text) +
+         "' for '--" + std::string(option_name) + "'; valid arguments are " + names;
 }
 
 // What getopt_long found wrong with the word it was reading, in getopt's own wording.
 // `code` is what it returned ('?', or ':' for a missing value), `short_option` the option
 // character it reports (for a long option, its code, or 0 when none matched).
 std::string OptionError(std::string_view word, int code, int short_option) {
-  if (word.substr(0, 2) != "--") {
+  if (!word.starts_with("--")) {
     const std::string option_char(1, static_cast<char>(short_option));
     if (code == ':') return "option requires an argument -- '" + option_char + "'";
     return "invalid option -- '" + option_char + "'";
@@ -173,7 +179,7 @@ std::string OptionError(std::string_view word, int code, int short_option) {
   std::string possibilities;
   const char* name = nullptr;
   for (const option* o = kOptions; o->name != nullptr; ++o) {
-    if (std::string_view(o->name).substr(0, given.size()) != given) continue;
+    if (!std::string_view(o->name).starts_with(given)) continue;
     possibilities += std::string(" '--") + o->name + "'";
     if (name == nullptr || o->name == given) name = o->name;
   }
@@ -220,28 +226,22 @@ int main(int argc, char** argv) {
     const int word = optind;
     const int code = getopt_long(argc, argv, kShortOptions, kOptions, nullptr);
     if (code == -1) break;
+    std::string error;
     switch (code) {
       case kHelpOption:
         return PrintOut(std::string(kUsage) + "\n" + kHelp);
       case kVersionOption:
         return PrintOut(std::string("wormfield ") + WORMFIELD_VERSION + "\n");
-      case kDisplayOption: {
-        std::string error;
-        const Choice<Display>* choice = Match(kDisplays, "display", optarg, error);
-        if (choice == nullptr) return WrongArgument(error);
-        display = choice->value;
+      case kDisplayOption:
+        error = Choose(kDisplays, "display", optarg, display);
         break;
-      }
-      case kGraphicsOption: {
-        std::string error;
-        const Choice<GraphicsChoice>* choice = Match(kGraphics, "graphics", optarg, error);
-        if (choice == nullptr) return WrongArgument(error);
-        graphics = choice->value;
+      case kGraphicsOption:
+        error = Choose(kGraphics, "graphics", optarg, graphics);
         break;
-      }
       default:
-        return WrongArgument(OptionError(argv[word], code, optopt));
+        error = OptionError(argv[word], code, optopt);
     }
+    if (!error.empty()) return WrongArgument(error);
   }
   if (optind < argc) return WrongArgument(std::string("extra operand '") + argv[optind] + "'");
 
