@@ -57,6 +57,13 @@ void TestHost::Deliver(const Item& item, Keyboard& keyboard) {
   }
 }
 
+void TestHost::DeliverDue(Keyboard& keyboard) {
+  while (!script_.empty() && script_.front().time && *script_.front().time <= now_) {
+    Deliver(script_.front(), keyboard);
+    script_.pop_front();
+  }
+}
+
 void TestHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
   Record(deadline);
   if (!deadline && script_.empty() && on_idle_) on_idle_(*this);
@@ -68,10 +75,7 @@ void TestHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
       return;
     }
     now_ = std::max(now_, due);
-    while (!script_.empty() && script_.front().time && *script_.front().time <= now_) {
-      Deliver(script_.front(), keyboard);
-      script_.pop_front();
-    }
+    DeliverDue(keyboard);
     return;
   }
   if (deadline) {  // a timed wait: keys meant for the next key wait are not typed yet
@@ -84,12 +88,7 @@ void TestHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
 }
 
 // A look at the keyboard takes in the keys due by now; it is not a wait of the program.
-void TestHost::Poll(Keyboard& keyboard) {
-  while (!script_.empty() && script_.front().time && *script_.front().time <= now_) {
-    Deliver(script_.front(), keyboard);
-    script_.pop_front();
-  }
-}
+void TestHost::Poll(Keyboard& keyboard) { DeliverDue(keyboard); }
 
 RunOutcome RunOnTestHost(TestHost& host, void (*program)()) {
   host.attachment_.reset();

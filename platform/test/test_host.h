@@ -85,6 +85,8 @@ class TestHost : public Host {
     Key key;
   };
   void Deliver(const Item& item, Keyboard& keyboard);
+  // Delivers the timed items the clock has reached, in order.
+  void DeliverDue(Keyboard& keyboard);
   void Record(std::optional<Millis> deadline);
 
   std::deque<Item> script_;
