@@ -71,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (e.kind == Kind::kKey) FUZZ_CHECK(e.key.ch != 0 || e.key.scan != 0);
   }
 
+  const auto printable = [](std::uint8_t b) { return b >= 0x20 && b < 0x7F; };  // ASCII
+
   // One control sequence of any length is at most one key; one X10 mouse report and one
   // string sequence (OSC, DCS, APC) are none.
   const auto parameter = [](std::uint8_t b) { return b >= 0x30 && b <= 0x3F; };
@@ -79,12 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(events.size() <= 1);
   }
   if (size == 6 && data[0] == 27 && data[1] == '[' && data[2] == 'M' &&
-      std::all_of(data + 3, data + 6, [](std::uint8_t b) { return b >= 0x20 && b < 0x7F; })) {
+      std::all_of(data + 3, data + 6, printable)) {
     FUZZ_CHECK(events.empty());
   }
-  const auto string_byte = [](std::uint8_t b) { return b >= 0x20 && b < 0x7F; };
   if (size >= 4 && data[0] == 27 && (data[1] == ']' || data[1] == 'P' || data[1] == '_') &&
-      data[size - 1] == 7 && std::all_of(data + 2, data + size - 1, string_byte)) {
+      data[size - 1] == 7 && std::all_of(data + 2, data + size - 1, printable)) {
     FUZZ_CHECK(events.empty());
   }
 
@@ -98,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     FUZZ_CHECK(count(Kind::kBreak) == std::count(data, end, 3));
     FUZZ_CHECK(count(Kind::kSuspend) == std::count(data, end, 26));
-    if (std::all_of(data, end, [](std::uint8_t b) { return b >= 0x20 && b < 0x7F; })) {
+    if (std::all_of(data, end, printable)) {
       FUZZ_CHECK(events.size() == size);
       for (std::size_t i = 0; i < size; ++i)
         FUZZ_CHECK(events[i].kind == Kind::kKey && events[i].key.ch == data[i]);
