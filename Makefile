@@ -16,10 +16,6 @@ SANITIZER_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1
 SANITIZER_E2E_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=0
 
-# Emscripten's optimizer needs node to find Debian's acorn module, which a node not from
-# Debian does not look for by itself.
-WEB_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
-
 .PHONY: all deps configure build run test sanitize-build web fuzz bench install package screenshots clean
 
 all: build
@@ -44,9 +40,9 @@ sanitize-build: deps
 # WebAssembly into $(WEB_BUILD)/wormfield.html.
 web: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target wormfield_make_glyphs
-	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	@emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	  -DWORMFIELD_MAKE_GLYPHS=$(abspath $(BUILD))/platform/glyphs/wormfield_make_glyphs >/dev/null
-	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+	@cmake --build $(WEB_BUILD) -j $(JOBS)
 
 test: build sanitize-build web
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
