@@ -19,29 +19,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/glyphs/codepage.h"
 #include "platform/palette.h"
 #include "platform/surface.h"
 #include "platform/terminal/pixels.h"
+#include "tests/terminal_images.h"
 
 namespace {
 
 using pc::term::IndexedImage;
-
-// The field of a game at its start, with a worm of five cells and the item.
-pc::Surface Field() {
-  pc::Surface s;
-  s.SetColour(2);
-  for (int x = 151; x <= 399; ++x) s.Line(x, 151, x, 399);
-  s.Rectangle(150, 150, 400, 400);
-  s.SetColour(15);
-  s.OutText(400, 450, pc::Cp852("Készítette: Humbrelt"));
-  s.SetColour(4);
-  s.Rectangle(332, 332, 338, 338);
-  s.SetColour(0);
-  for (int k = 0; k < 5; ++k) s.Rectangle(201 + 10 * k, 251, 209 + 10 * k, 259);
-  return s;
-}
 
 // The part (x0, y0, width, height) of the surface at a whole scale.
 IndexedImage Part(const pc::Surface& s, int x0, int y0, int width, int height, int scale) {
@@ -54,8 +39,7 @@ IndexedImage Part(const pc::Surface& s, int x0, int y0, int width, int height, i
 
 // Whether an RGB colour is the VGA colour, within sixel's whole percentages.
 bool Same(const unsigned char* rgb, std::uint8_t index) {
-  const pc::Rgb& c = pc::kVgaPalette[index & 0x0F];
-  return std::abs(rgb[0] - c.r) <= 1 && std::abs(rgb[1] - c.g) <= 1 && std::abs(rgb[2] - c.b) <= 1;
+  return term_images::VgaIndex(rgb[0], rgb[1], rgb[2]) == (index & 0x0F);
 }
 
 bool SixelExact(const std::string& bytes, const IndexedImage& image) {
@@ -78,25 +62,6 @@ bool SixelExact(const std::string& bytes, const IndexedImage& image) {
   return exact;
 }
 
-std::vector<std::uint8_t> Base64Decode(std::string_view text) {
-  static constexpr std::string_view kDigits =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::vector<std::uint8_t> out;
-  std::uint32_t word = 0;
-  int bits = 0;
-  for (char c : text) {
-    const std::size_t v = kDigits.find(c);
-    if (v == std::string_view::npos) break;  // padding ends the data
-    word = word << 6 | static_cast<std::uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<std::uint8_t>(word >> bits & 0xFF));
-    }
-  }
-  return out;
-}
-
 // A kitty image's pixels: the payloads of its escape sequences, each base64 of its own,
 // joined and inflated where o=z; f=24 or f=32 from the first sequence's keys.
 bool KittyExact(const std::string& bytes, const IndexedImage& image) {
@@ -108,8 +73,8 @@ bool KittyExact(const std::string& bytes, const IndexedImage& image) {
     if (end == std::string::npos) return false;
     if (keys.empty()) keys = bytes.substr(at + 3, std::min(semicolon, end) - at - 3);
     if (semicolon < end) {
-      const std::vector<std::uint8_t> part =
-          Base64Decode(std::string_view(bytes).substr(semicolon + 1, end - semicolon - 1));
+      const std::vector<std::uint8_t> part = term_images::Base64Decode(
+          std::string_view(bytes).substr(semicolon + 1, end - semicolon - 1));
       data.insert(data.end(), part.begin(), part.end());
     }
     at = end + 2;
@@ -158,28 +123,20 @@ std::string Chafa(const IndexedImage& image, ChafaPixelMode mode) {
   return out;
 }
 
-// The worm's head after `step` cells walked round a square of 20 cells a side.
-void DrawHead(pc::Surface& s, int step) {
-  const int side = step / 19 % 4, along = step % 19;
-  const int column = side == 0 ? along : side == 1 ? 19 : side == 2 ? 19 - along : 0;
-  const int row = side == 0 ? 0 : side == 1 ? along : side == 2 ? 19 : 19 - along;
-  s.Rectangle(161 + 10 * column, 161 + 10 * row, 169 + 10 * column, 169 + 10 * row);
-}
-
 // The bytes of each step of a worm of five cells over a long game, scale given by the
 // terminal's cells (8x16 pixels, columns x rows).
 void Steps(pc::term::ImageProtocol protocol, int columns, int rows, int steps) {
   pc::term::PixelScreen screen(protocol, pc::term::PixelGeometry{8, 16, 0, 0});
   if (!screen.Fit(columns, rows)) return;
-  pc::Surface s = Field();
+  pc::Surface s = term_images::Field(0);
   screen.Draw(s);
   std::size_t total = 0, largest = 0;
   for (int step = 1; step <= steps; ++step) {
     s.SetColour(0);
-    DrawHead(s, step);
+    term_images::DrawSquareWalk(s, step);
     if (step >= 5) {
       s.SetColour(2);
-      DrawHead(s, step - 5);
+      term_images::DrawSquareWalk(s, step - 5);
     }
     const std::size_t bytes = screen.Draw(s).size();
     total += bytes;
@@ -200,7 +157,7 @@ struct Encoder {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-  const pc::Surface field = Field();
+  const pc::Surface field = term_images::Field(0);
   const struct {
     const char* name;
     IndexedImage image;

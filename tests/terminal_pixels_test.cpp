@@ -20,11 +20,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/glyphs/codepage.h"
-#include "platform/palette.h"
 #include "platform/surface.h"
 #include "platform/terminal/pixels.h"
 #include "platform/terminal/probe.h"
+#include "terminal_images.h"
 
 namespace {
 
@@ -32,55 +31,14 @@ using pc::term::ImageProtocol;
 using pc::term::PixelGeometry;
 using pc::term::PixelScreen;
 
-// The field of a game with a worm of five cells walking right from (200,250), `steps` more
-// cells walked, and the item.
-pc::Surface Field(int steps) {
-  pc::Surface s;
-  s.SetColour(2);
-  for (int x = 151; x <= 399; ++x) s.Line(x, 151, x, 399);
-  s.Rectangle(150, 150, 400, 400);
-  s.SetColour(15);
-  s.OutText(400, 450, pc::Cp852("Készítette: Humbrelt"));
-  s.SetColour(4);
-  s.Rectangle(332, 332, 338, 338);
-  s.SetColour(0);
-  for (int k = steps; k < steps + 5; ++k) s.Rectangle(201 + 10 * k, 251, 209 + 10 * k, 259);
-  return s;
-}
+using term_images::Base64Decode;
+using term_images::Field;
+using term_images::VgaIndex;
 
 // ---------------------------------------------------------------------------------------
 // A model of the terminal's pixels: images drawn at the cursor's cell
 
 constexpr int kUnset = -1;
-
-std::vector<std::uint8_t> Base64Decode(std::string_view text) {
-  std::vector<std::uint8_t> out;
-  std::uint32_t word = 0;
-  int bits = 0;
-  for (char c : text) {
-    static constexpr std::string_view kDigits =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const std::size_t v = kDigits.find(c);
-    if (v == std::string_view::npos) continue;  // padding
-    word = word << 6 | static_cast<std::uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<std::uint8_t>(word >> bits & 0xFF));
-    }
-  }
-  return out;
-}
-
-// The VGA index of an RGB colour; -2 when none is within one step of 255 of it (sixel
-// carries colours as whole percentages).
-int VgaIndex(int r, int g, int b) {
-  for (int i = 0; i < 16; ++i) {
-    const pc::Rgb& c = pc::kVgaPalette[static_cast<std::size_t>(i)];
-    if (std::abs(c.r - r) <= 1 && std::abs(c.g - g) <= 1 && std::abs(c.b - b) <= 1) return i;
-  }
-  return -2;
-}
 
 struct Terminal {
   int columns, rows, cell_width, cell_height;
@@ -267,12 +225,7 @@ pc::Surface Walked(int steps) {
   s.SetColour(2);
   for (int k = 0; k < 5; ++k) s.Rectangle(201 + 10 * k, 251, 209 + 10 * k, 259);
   s.SetColour(0);
-  for (int k = std::max(0, steps - 4); k <= steps; ++k) {
-    const int side = k / 19 % 4, along = k % 19;
-    const int column = side == 0 ? along : side == 1 ? 19 : side == 2 ? 19 - along : 0;
-    const int row = side == 0 ? 0 : side == 1 ? along : side == 2 ? 19 : 19 - along;
-    s.Rectangle(161 + 10 * column, 161 + 10 * row, 169 + 10 * column, 169 + 10 * row);
-  }
+  for (int k = std::max(0, steps - 4); k <= steps; ++k) term_images::DrawSquareWalk(s, k);
   return s;
 }
 
