@@ -130,6 +130,9 @@ class WindowHost final : public Host {
   // Without a window manager: the window made to cover the whole screen, or put back.
   void CoverScreen(bool cover);
   void Close();
+  // The picture's size in the current mode.
+  int PictureWidth() const { return mode_ == Mode::kText ? kTextPixelWidth : kGraphWidth; }
+  int PictureHeight() const { return mode_ == Mode::kText ? kTextPixelHeight : kGraphHeight; }
 
   std::chrono::steady_clock::time_point start_;
   SDL_Window* window_ = nullptr;
@@ -166,7 +169,6 @@ class WindowHost final : public Host {
   std::vector<std::uint32_t> picture_ =
       std::vector<std::uint32_t>(kTextPixelWidth * kTextPixelHeight);
   std::vector<std::uint32_t> next_;
-  int picture_width_ = kTextPixelWidth, picture_height_ = kTextPixelHeight;
   KeyTranslator keys_;
 };
 
@@ -272,29 +274,23 @@ void WindowHost::Finish(const ProgramExit&) {
 // ---------------------------------------------------------------------------------------
 
 void WindowHost::Show(const Screen& screen) {
-  int width = kGraphWidth, height = kGraphHeight;
-  if (screen.mode == Mode::kText) {
-    text_ = screen.text;
-    cursor_on_ = CursorOn(Now());
-    width = kTextPixelWidth;
-    height = kTextPixelHeight;
-  }
-  next_.resize(std::size_t(width) * std::size_t(height));
-  if (screen.mode == Mode::kGraphics) {
+  const bool same_mode = screen.mode == mode_;
+  mode_ = screen.mode;
+  next_.resize(std::size_t(PictureWidth()) * std::size_t(PictureHeight()));
+  if (mode_ == Mode::kGraphics) {
     DrawGraphics(screen.graphics, next_.data());
   } else {
+    text_ = screen.text;
+    cursor_on_ = CursorOn(Now());
     DrawText(text_, cursor_on_, next_.data());
   }
   std::vector<Rect> changed;
-  if (screen.mode != mode_) {
-    canvas_stale_ = true;  // the other mode's picture, or nothing yet
+  if (same_mode) {
+    changed = ChangedRects(picture_.data(), next_.data(), PictureWidth(), PictureHeight());
   } else {
-    changed = ChangedRects(picture_.data(), next_.data(), width, height);
+    canvas_stale_ = true;  // the other mode's picture, or nothing yet
   }
-  mode_ = screen.mode;
   picture_.swap(next_);
-  picture_width_ = width;
-  picture_height_ = height;
   Refresh(changed);
 }
 
@@ -347,14 +343,14 @@ void WindowHost::Refresh(const std::vector<Rect>& changed, bool resend) {
     for (int y = 0; y < canvas.height; ++y)
       std::fill_n(canvas.pixels + std::ptrdiff_t{y} * canvas.pitch, canvas.width, 0xFF000000u);
     fit_ = mode_ == Mode::kText ? FitText(shown.x, shown.y) : FitPicture(shown.x, shown.y);
-    ScalePicture(picture_.data(), picture_width_, picture_height_, canvas, fit_, fit_);
+    ScalePicture(picture_.data(), PictureWidth(), PictureHeight(), canvas, fit_, fit_);
     drawn_size_ = shown;
     canvas_stale_ = false;
     resend = true;
   } else {
     for (const Rect& part : changed) {
-      Rect r = ScaledRect(part, picture_width_, picture_height_, fit_);
-      ScalePicture(picture_.data(), picture_width_, picture_height_, canvas, fit_, r);
+      Rect r = ScaledRect(part, PictureWidth(), PictureHeight(), fit_);
+      ScalePicture(picture_.data(), PictureWidth(), PictureHeight(), canvas, fit_, r);
       if (!r.Empty()) rects.push_back({r.x, r.y, r.w, r.h});
     }
   }
