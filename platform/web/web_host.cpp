@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "platform/palette.h"
@@ -94,13 +93,27 @@ constexpr std::size_t At(int x, int y, int width) {
 struct Box {
   int left = kGraphWidth, top = kGraphHeight, right = -1, bottom = -1;
   bool Empty() const { return right < left; }
-  void Add(int x0, int x1, int y) {
-    left = std::min(left, x0);
-    right = std::max(right, x1);
-    top = std::min(top, y);
-    bottom = std::max(bottom, y);
+  void Add(const window::Rect& r) {
+    left = std::min(left, r.x);
+    right = std::max(right, r.x + r.w - 1);
+    top = std::min(top, r.y);
+    bottom = std::max(bottom, r.y + r.h - 1);
   }
 };
+
+// The pixels that differ between two pictures 640 pixels wide and `height` high; all of
+// them when `all`.
+template <typename Pixel>
+Box Changed(const Pixel* before, const Pixel* after, int height, bool all) {
+  Box box;
+  if (all) {
+    box.Add({0, 0, kGraphWidth, height});
+  } else {
+    for (const window::Rect& r : window::ChangedRects(before, after, kGraphWidth, height))
+      box.Add(r);
+  }
+  return box;
+}
 
 class WebHost final : public Host {
  public:
@@ -131,9 +144,11 @@ class WebHost final : public Host {
   // Graphics: the palette indices and background colour the canvas shows.
   std::vector<std::uint8_t> shown_ = std::vector<std::uint8_t>(kGraphWidth * kGraphHeight);
   std::uint8_t background_ = 0;
-  // Text: the screen drawn anew, compared with rgba_, and the cursor's cell drawn lit.
+  // Text: the screen drawn anew, then in the canvas's byte order to compare with rgba_; and
+  // the cursor's cell drawn lit.
   std::array<std::uint32_t, kCellWidth * kCellHeight> cursor_cell_{};
-  std::vector<std::uint32_t> argb_ = std::vector<std::uint32_t>(kTextPixelWidth * kTextPixelHeight);
+  std::vector<std::uint32_t> drawn_ =
+      std::vector<std::uint32_t>(kTextPixelWidth * kTextPixelHeight);
 };
 
 WebHost::WebHost() : start_(emscripten_get_now()) {
@@ -153,21 +168,8 @@ void WebHost::Show(const Screen& screen) {
 void WebHost::ShowGraphics(const Surface& surface) {
   PageCursor(nullptr, 0, 0, 0);
   const std::uint8_t* pixels = surface.Pixels();
-  Box box;
-  if (!canvas_valid_ || surface.Background() != background_) {
-    box.Add(0, kGraphWidth - 1, 0);
-    box.Add(0, kGraphWidth - 1, kGraphHeight - 1);
-  } else {
-    for (int y = 0; y < kGraphHeight; ++y) {
-      const std::uint8_t* now = pixels + y * kGraphWidth;
-      const std::uint8_t* was = shown_.data() + y * kGraphWidth;
-      if (std::memcmp(now, was, kGraphWidth) == 0) continue;
-      int x0 = 0, x1 = kGraphWidth - 1;
-      while (now[x0] == was[x0]) ++x0;
-      while (now[x1] == was[x1]) --x1;
-      box.Add(x0, x1, y);
-    }
-  }
+  const Box box = Changed(shown_.data(), pixels, kGraphHeight,
+                          !canvas_valid_ || surface.Background() != background_);
   if (box.Empty()) return;
   background_ = surface.Background();
   std::array<std::uint32_t, 16> colours = kCanvasPalette;
@@ -183,27 +185,23 @@ void WebHost::ShowGraphics(const Surface& surface) {
 }
 
 void WebHost::ShowText(const TextScreen& text) {
-  DrawText(text, false, argb_.data());
-  Box box;
-  for (int y = 0; y < kTextPixelHeight; ++y) {
-    for (int x = 0; x < kTextPixelWidth; ++x) {
-      const std::size_t i = At(x, y, kTextPixelWidth);
-      std::uint32_t pixel = CanvasPixel(argb_[i]);
-      if (canvas_valid_ && pixel == rgba_[i]) continue;
-      rgba_[i] = pixel;
-      box.Add(x, x, y);
-    }
+  DrawText(text, false, drawn_.data());
+  for (std::uint32_t& pixel : drawn_) pixel = CanvasPixel(pixel);
+  const Box box = Changed(rgba_.data(), drawn_.data(), kTextPixelHeight, !canvas_valid_);
+  for (int y = box.top; y <= box.bottom; ++y) {
+    const std::size_t i = At(box.left, y, kTextPixelWidth);
+    std::copy_n(&drawn_[i], box.right - box.left + 1, &rgba_[i]);
   }
   if (!box.Empty()) Draw(box);
 
   // The page blinks the cursor itself, from its cell drawn lit: the program need not wake
   // for it.
   int x = (text.CursorColumn() - 1) * kCellWidth, y = (text.CursorRow() - 1) * kCellHeight;
-  DrawCell(text, text.CursorColumn(), text.CursorRow(), true, argb_.data());
+  DrawCell(text, text.CursorColumn(), text.CursorRow(), true, drawn_.data());
   for (int line = 0; line < kCellHeight; ++line)
     for (int column = 0; column < kCellWidth; ++column)
       cursor_cell_[At(column, line, kCellWidth)] =
-          CanvasPixel(argb_[At(x + column, y + line, kTextPixelWidth)]);
+          CanvasPixel(drawn_[At(x + column, y + line, kTextPixelWidth)]);
   PageCursor(cursor_cell_.data(), x, y, kCursorBlinkMillis);
 }
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "platform/glyphs/fonts.h"
 #include "platform/palette.h"
@@ -177,36 +176,6 @@ Rect ScaledRect(Rect changed, int source_w, int source_h, Rect fit) {
   r.w = fit.x + high(changed.x + changed.w, fit.w, source_w) - r.x;
   r.h = fit.y + high(changed.y + changed.h, fit.h, source_h) - r.y;
   return r;
-}
-
-std::vector<Rect> ChangedRects(const std::uint32_t* before, const std::uint32_t* after, int width,
-                               int height) {
-  std::vector<Rect> rects;
-  bool open = false;
-  int left = 0, right = 0;
-  for (int y = 0; y < height; ++y) {
-    const std::uint32_t* a = before + std::ptrdiff_t{y} * width;
-    const std::uint32_t* b = after + std::ptrdiff_t{y} * width;
-    if (std::memcmp(a, b, std::size_t(width) * sizeof *a) == 0) {
-      open = false;
-      continue;
-    }
-    int first = 0, last = width - 1;
-    while (a[first] == b[first]) ++first;
-    while (a[last] == b[last]) --last;
-    if (open) {
-      Rect& r = rects.back();
-      left = std::min(left, first);
-      right = std::max(right, last);
-      r = {left, r.y, right - left + 1, y - r.y + 1};
-    } else {
-      rects.push_back({first, y, last - first + 1, 1});
-      left = first;
-      right = last;
-      open = true;
-    }
-  }
-  return rects;
 }
 
 bool CursorOn(Millis t) { return (t / kCursorBlinkMillis) % 2 == 0; }

@@ -2,7 +2,10 @@
 // as 0xAARRGGBB pixels in the VGA palette, and how it is scaled into the window.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/host.h"
@@ -60,8 +63,35 @@ void ScalePicture(const std::uint32_t* source, int source_w, int source_h, const
 Rect ScaledRect(Rect changed, int source_w, int source_h, Rect fit);
 // The rectangles of pixels that differ between two pictures of width × height: one for each
 // run of rows that differ, as wide as their differences.
-std::vector<Rect> ChangedRects(const std::uint32_t* before, const std::uint32_t* after, int width,
-                               int height);
+template <typename Pixel>
+std::vector<Rect> ChangedRects(const Pixel* before, const Pixel* after, int width, int height) {
+  std::vector<Rect> rects;
+  bool open = false;
+  int left = 0, right = 0;
+  for (int y = 0; y < height; ++y) {
+    const Pixel* a = before + std::ptrdiff_t{y} * width;
+    const Pixel* b = after + std::ptrdiff_t{y} * width;
+    if (std::memcmp(a, b, std::size_t(width) * sizeof *a) == 0) {
+      open = false;
+      continue;
+    }
+    int first = 0, last = width - 1;
+    while (a[first] == b[first]) ++first;
+    while (a[last] == b[last]) --last;
+    if (open) {
+      Rect& r = rects.back();
+      left = std::min(left, first);
+      right = std::max(right, last);
+      r = {left, r.y, right - left + 1, y - r.y + 1};
+    } else {
+      rects.push_back({first, y, last - first + 1, 1});
+      left = first;
+      right = last;
+      open = true;
+    }
+  }
+  return rects;
+}
 
 // Whether the text cursor shows at program time t, and when that next changes.
 bool CursorOn(Millis t);
