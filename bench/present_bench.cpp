@@ -16,39 +16,22 @@
 #include <string>
 #include <vector>
 
-#include "platform/glyphs/codepage.h"
 #include "platform/host.h"
 #include "platform/surface.h"
 #include "platform/terminal/terminal_host.h"
 #include "platform/text_screen.h"
 #include "platform/window/window_host.h"
 #include "play/game_state.h"
+#include "tests/terminal_images.h"
 
 namespace {
 
 int error_fd = 2;  // the terminal's child reports here, its own stderr being the pty
 
-// The field of a game with a worm of five cells walking right from (200,250); `steps`
-// more cells walked.
-pc::Surface Field(int steps) {
-  pc::Surface s;
-  s.SetColour(2);
-  for (int x = kFieldMin + 1; x < kFieldMax; ++x) s.Line(x, kFieldMin + 1, x, kFieldMax - 1);
-  s.SetColour(15);
-  s.Rectangle(kFieldMin, kFieldMin, kFieldMax, kFieldMax);
-  s.OutText(400, 450, pc::Cp852("Készítette: Humbrelt"));
-  s.SetColour(4);
-  s.Rectangle(332, 332, 338, 338);
-  for (int k = steps; k < steps + 5; ++k) {
-    s.SetColour(0);
-    s.Rectangle(201 + 10 * k, 251, 209 + 10 * k, 259);
-  }
-  return s;
-}
-
 void PresentStep(benchmark::State& state, pc::Host* host) {
   const pc::TextScreen text;
-  const pc::Surface frames[2] = {Field(0), Field(1)};
+  // The field in two steps of the worm, its border white.
+  const pc::Surface frames[2] = {term_images::Field(0, 15), term_images::Field(1, 15)};
   int i = 0;
   for (auto _ : state) {
     host->Show(pc::Screen{pc::Mode::kGraphics, text, frames[i]});

@@ -15,11 +15,12 @@
 namespace term_images {
 
 // The field of a game with a worm of five cells walking right from (200,250), `steps` more
-// cells walked, and the item.
-inline pc::Surface Field(int steps) {
+// cells walked, and the item; its border in the game's green unless told.
+inline pc::Surface Field(int steps, std::uint8_t border = 2) {
   pc::Surface s;
   s.SetColour(2);
   for (int x = 151; x <= 399; ++x) s.Line(x, 151, x, 399);
+  s.SetColour(border);
   s.Rectangle(150, 150, 400, 400);
   s.SetColour(15);
   s.OutText(400, 450, pc::Cp852("Készítette: Humbrelt"));
