@@ -10,25 +10,12 @@ With --keys it prints "name value" lines of the two terminals at scale 1, for sc
 import os
 import statistics
 import sys
-import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 # The end-to-end tests' harness starts the program on its pseudo-terminal.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from image_terminal_e2e import ImageTerminal  # noqa: E402
-from terminal_harness import bursts  # noqa: E402
-
-
-def burst_starts(chunks, since, gap=0.1):
-    """When each output burst after `since` began: chunks closer than `gap` make one."""
-    starts, last = [], None
-    for at, _ in chunks:
-        if at < since:
-            continue
-        if last is None or at - last > gap:
-            starts.append(at)
-        last = at
-    return starts
+from terminal_measure import play_then_menu  # noqa: E402
 
 
 def measure(protocol, columns, rows, cell, seconds, keys=False):
@@ -40,24 +27,11 @@ def measure(protocol, columns, rows, cell, seconds, keys=False):
         run.pump(seconds)
         waiting_cpu = (run.cpu_seconds() - cpu_before) / seconds
 
-        run.send(b"\x1b[C")  # right: the worm runs towards the edge, 14 steps away
-        started = time.monotonic()
-        run.pump(0.8)
-        cpu_before = run.cpu_seconds()
-        run.pump(5.0)  # ten steps
-        running_cpu = (run.cpu_seconds() - cpu_before) / 5.0
-        steps = bursts(run.chunks, started + 0.8)[:10]
+        running_cpu, bursts, menu_cpu = play_then_menu(run, seconds)
+        steps = [size for _, size in bursts[:10]]
         # The time from one step's output to the next: the pacing, 500 ms a step.
-        starts = burst_starts(run.chunks, started + 0.8)[:11]
+        starts = [start for start, _ in bursts[:11]]
         gaps = [1000 * (b - a) for a, b in zip(starts, starts[1:])]
-
-        run.send(b"\x1b")  # Esc ends the game, one more key shows the menu
-        run.pump(0.2)
-        run.send(b"x")
-        run.pump(1.0)
-        cpu_before = run.cpu_seconds()
-        run.pump(seconds)
-        menu_cpu = (run.cpu_seconds() - cpu_before) / seconds
     finally:
         run.close()
     if keys:

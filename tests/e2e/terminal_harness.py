@@ -199,14 +199,20 @@ class PtyRun:
         os.close(self.master)
 
 
-def bursts(chunks, since, gap=0.1):
-    """The sizes of the output bursts after `since`: chunks closer than `gap` seconds make one."""
-    sizes, last = [], None
+def timed_bursts(chunks, since, gap=0.1):
+    """The output bursts after `since` as (start, bytes): chunks closer than `gap` seconds
+    make one."""
+    found, last = [], None
     for at, data in chunks:
         if at < since:
             continue
         if last is None or at - last > gap:
-            sizes.append(0)
-        sizes[-1] += len(data)
+            found.append((at, 0))
+        found[-1] = (found[-1][0], found[-1][1] + len(data))
         last = at
-    return sizes
+    return found
+
+
+def bursts(chunks, since, gap=0.1):
+    """The sizes of the output bursts after `since`."""
+    return [size for _, size in timed_bursts(chunks, since, gap)]
