@@ -8,24 +8,20 @@ usage: WORMFIELD=... image_terminal_e2e.py [ImageTerminalEndToEnd.test_NAME]
 """
 
 import base64
-import fcntl
 import os
-import pty
 import re
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 import unittest
 import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal_harness import BINARY, UTF8, PtyRun  # noqa: E402
+from terminal_harness import PtyRun  # noqa: E402
 from window_e2e import Failed, Shot, Xvfb, check, wait_for  # noqa: E402
 
 WORMFIELD = os.environ.get("WORMFIELD")
@@ -343,21 +339,9 @@ class ImageTerminal(PtyRun):
     the queries of a sixel terminal (device attributes with 4, the largest sixel image) or
     of kitty."""
 
-    def __init__(self, protocol, columns, rows, cell, binary=None):
-        self.protocol, self.cell = protocol, cell
-        binary = binary or WORMFIELD or BINARY
-        self.pid, self.master = pty.fork()
-        if self.pid == 0:
-            fcntl.ioctl(0, termios.TIOCSWINSZ, self._size(columns, rows))
-            os.execve(binary, [binary, "--display=terminal"],
-                      {**os.environ, **UTF8, "TERM": "xterm-256color"})
-        self.chunks = []
-
-    def _size(self, columns, rows):
-        return struct.pack("HHHH", rows, columns, columns * self.cell[0], rows * self.cell[1])
-
-    def resize(self, columns, rows):
-        fcntl.ioctl(self.master, termios.TIOCSWINSZ, self._size(columns, rows))
+    def __init__(self, protocol, columns, rows, cell):
+        self.protocol = protocol
+        super().__init__(columns, rows, cell=cell)
 
     def pump(self, seconds):
         """Reads the output for that long, answering each query as it comes."""
@@ -372,9 +356,6 @@ class ImageTerminal(PtyRun):
                     self.send(b"\x1b[?2;0;2000;2000S")
                 if b"\x1b[c" in data:
                     self.send(b"\x1b[?63;1;4c" if self.protocol == "sixel" else b"\x1b[?62;c")
-
-    def output(self, since=0):
-        return b"".join(data for at, data in self.chunks[since:])
 
     def wait_end(self, timeout=5.0):
         """Reads until the program ends; its exit status, or minus the ending signal."""

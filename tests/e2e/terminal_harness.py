@@ -158,14 +158,31 @@ class Pane:
 
 
 class PtyRun:
-    """wormfield on a pseudo-terminal of the given size; counts what it writes."""
+    """wormfield on a pseudo-terminal of width x height cells; counts what it writes.
 
-    def __init__(self, width=80, height=24, term="xterm-256color"):
+    With `cell` (pixels of a cell) the terminal gives its size in pixels too. `environ`
+    is the program's whole environment, by default this one's in UTF-8; TERM is set in it."""
+
+    def __init__(self, width=80, height=24, term="xterm-256color", args=("--display=terminal",),
+                 environ=None, cell=(0, 0)):
+        self.cell_pixels = cell
+        environ = {**os.environ, **UTF8} if environ is None else environ
         self.pid, self.master = pty.fork()
         if self.pid == 0:
-            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", height, width, 0, 0))
-            os.execve(BINARY, [BINARY, "--display=terminal"], {**os.environ, **UTF8, "TERM": term})
+            fcntl.ioctl(0, termios.TIOCSWINSZ, self._size(width, height))
+            os.execve(BINARY, [BINARY, *args], {**environ, "TERM": term})
         self.chunks = []  # (time, bytes)
+
+    def _size(self, width, height):
+        pixels = self.cell_pixels
+        return struct.pack("HHHH", height, width, width * pixels[0], height * pixels[1])
+
+    def resize(self, width, height):
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, self._size(width, height))
+
+    def output(self, since=0):
+        """What the program wrote from chunk `since` on."""
+        return b"".join(data for _, data in self.chunks[since:])
 
     def pump(self, seconds):
         """Reads the output for that long."""

@@ -7,23 +7,19 @@ localedef into a private directory) and COLORTERM vary from test to test.
 Run one test: WORMFIELD=build/wormfield python3 terminal_screen.py TerminalScreen.test_x"""
 
 import codecs
-import fcntl
 import os
-import pty
-import select
 import shutil
-import signal
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 import unittest
 
 import pyte
 
-BINARY = os.environ.get("WORMFIELD", "wormfield")
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from terminal_harness import PtyRun  # noqa: E402
 
 # The VGA colours by RGB, and the names pyte gives the eight ANSI colours.
 VGA = [(0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
@@ -62,31 +58,21 @@ class Screen(pyte.Screen):
             self.erase_in_line(how)
 
 
-class Run:
-    """wormfield on a pseudo-terminal of the given size, its output fed to an emulator."""
+class Run(PtyRun):
+    """wormfield on a pseudo-terminal of the given size, its output fed to an emulator; the
+    program's environment holds PATH, LANG and `env` alone."""
 
     def __init__(self, width, height, term="xterm-256color", env=None, charset="utf-8"):
         self.screen = Screen(width, height)
         self.stream = pyte.Stream(self.screen)
         self.decoder = codecs.getincrementaldecoder(charset)()
-        self.pid, self.master = pty.fork()
-        if self.pid == 0:
-            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", height, width, 0, 0))
-            base = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8"}
-            os.execve(BINARY, [BINARY, "--display=terminal"], {**base, **(env or {}), "TERM": term})
-        self.bytes = b""
+        base = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8"}
+        super().__init__(width, height, term, environ={**base, **(env or {})})
 
     def pump(self, seconds):
-        end = time.monotonic() + seconds
-        while (left := end - time.monotonic()) > 0:
-            ready, _, _ = select.select([self.master], [], [], left)
-            if not ready:
-                continue
-            try:
-                data = os.read(self.master, 65536)
-            except OSError:
-                return
-            self.bytes += data
+        start = len(self.chunks)
+        super().pump(seconds)
+        for _, data in self.chunks[start:]:
             self.stream.feed(self.decoder.decode(data))
 
     def wait_for(self, predicate, timeout=10.0):
@@ -96,17 +82,6 @@ class Run:
                 return True
             self.pump(0.05)
         return False
-
-    def send(self, data):
-        os.write(self.master, data)
-
-    def close(self):
-        try:
-            os.kill(self.pid, signal.SIGKILL)
-            os.waitpid(self.pid, 0)
-        except (ProcessLookupError, ChildProcessError):
-            pass
-        os.close(self.master)
 
     # What the screen shows
     def cell(self, column, row):
@@ -217,8 +192,8 @@ class TerminalScreen(unittest.TestCase):
         run = self.start(80, 24, term="xterm-direct")
         self.assertTrue(run.wait_for(lambda: green_box(run.pixels()) == (25, 25)))
         self.assertEqual(run.screen.buffer[1][1].bg, "000000")
-        self.assertNotIn(b"\x1b[40m", run.bytes)
-        self.assertNotIn(b"\x1b[30m", run.bytes)
+        self.assertNotIn(b"\x1b[40m", run.output())
+        self.assertNotIn(b"\x1b[30m", run.output())
 
     def test_monochrome_head_and_item_differ_in_shape(self):
         for term in ("vt100", "vt220"):
@@ -232,5 +207,4 @@ class TerminalScreen(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    sys.dont_write_bytecode = True
     unittest.main()

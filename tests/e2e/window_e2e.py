@@ -7,7 +7,6 @@ usage: WORMFIELD=... WINDOW_CLOSE_REQUEST=... window_e2e.py [WindowEndToEnd.test
 """
 
 import os
-import pty
 import select
 import signal
 import struct
@@ -17,6 +16,8 @@ import time
 import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from terminal_harness import PtyRun  # noqa: E402
 
 # The binary and the helper that asks a window to close; a script that imports this one
 # may set them.
@@ -697,22 +698,13 @@ class WindowEndToEnd(unittest.TestCase):
                 self.assertEqual(result.stdout, "")
 
         # The default display: the terminal it runs in, here a pseudo-terminal.
-        pid, master = pty.fork()
-        if pid == 0:
-            os.environ.update(self.x.env, SDL_VIDEODRIVER="dummy", TERM="xterm")
-            os.execv(WORMFIELD, [WORMFIELD])
-        self.addCleanup(lambda: (os.kill(pid, signal.SIGKILL), os.waitpid(pid, 0)))
-        out = b""
-        end = time.monotonic() + 10
+        run = PtyRun(term="xterm", args=(), environ={**self.x.env, "SDL_VIDEODRIVER": "dummy"})
+        self.addCleanup(run.close)
         alternate_screen = b"\x1b[?1049h"
-        while alternate_screen not in out and time.monotonic() < end:
-            ready, _, _ = select.select([master], [], [], 0.2)
-            if ready:
-                try:
-                    out += os.read(master, 65536)
-                except OSError:
-                    break
-        self.assertIn(alternate_screen, out, "the terminal not taken: %r" % out[-300:])
+        wait_for("", lambda: run.pump(0.2) or alternate_screen in run.output(), timeout=10,
+                 fail=False)
+        self.assertIn(alternate_screen, run.output(), "the terminal not taken: %r" %
+                      run.output()[-300:])
 
 
 if __name__ == "__main__":
