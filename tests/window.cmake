@@ -6,6 +6,7 @@ wormfield_gtest(window_picture_test window_picture_test.cpp)
 target_link_libraries(window_picture_test PRIVATE wormfield_window)
 
 # End-to-end: each case starts its own Xvfb (a free display number) and the binary.
+include(${CMAKE_CURRENT_LIST_DIR}/e2e.cmake)
 find_package(X11 REQUIRED)
 find_program(WORMFIELD_PYTHON3 python3 REQUIRED)
 wormfield_require_program(WORMFIELD_XVFB Xvfb xvfb)
@@ -17,13 +18,10 @@ wormfield_require_program(WORMFIELD_OPENBOX openbox openbox)
 add_executable(window_close_request e2e/window_close_request.cpp)
 target_link_libraries(window_close_request PRIVATE X11::X11)
 wormfield_warnings(window_close_request)
-foreach(case IN ITEMS game renderer_named_by_the_environment break close
-                      destroyed_by_another_program desktop fullscreen_without_a_window_manager
-                      small_window_shows_every_line small_desktop_starts_fullscreen lost_display
-                      no_window_to_open)
-  add_test(NAME window_e2e_${case}
-           COMMAND ${WORMFIELD_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window_e2e.py
-                   WindowEndToEnd.test_${case})
-  set_tests_properties(window_e2e_${case} PROPERTIES TIMEOUT 90
-                       ENVIRONMENT "WORMFIELD=$<TARGET_FILE:wormfield>;WINDOW_CLOSE_REQUEST=$<TARGET_FILE:window_close_request>")
-endforeach()
+wormfield_e2e_tests(window_e2e ${WORMFIELD_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window_e2e.py
+                    WindowEndToEnd TIMEOUT 90
+                    ENVIRONMENT "WORMFIELD=$<TARGET_FILE:wormfield>;WINDOW_CLOSE_REQUEST=$<TARGET_FILE:window_close_request>"
+                    CASES game renderer_named_by_the_environment break close
+                          destroyed_by_another_program desktop fullscreen_without_a_window_manager
+                          small_window_shows_every_line small_desktop_starts_fullscreen lost_display
+                          no_window_to_open)
