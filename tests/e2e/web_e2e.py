@@ -27,7 +27,8 @@ sys.dont_write_bytecode = True  # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_e2e as picture  # noqa: E402  the picture checks the window tests use
 
-from window_e2e import BLACK, GREEN, GREY, RED, WHITE, Failed, box_of, check, wait_for  # noqa: E402
+from window_e2e import (BLACK, GREEN, GREY, RED, WHITE, box_of, check, in_graphics,  # noqa: E402
+                        in_menu, wait_for)
 
 
 def program(variable, name):
@@ -172,14 +173,6 @@ class PageShot(picture.Shot):
 
 
 # --- what the picture shows -------------------------------------------------------------
-
-def in_graphics(shot):
-    return shot.graphics(275, 275) == GREEN
-
-
-def in_menu(shot):
-    return GREY in shot.cell_colours(20, 5)
-
 
 CURSOR_LINES = (13, 14)
 
