@@ -22,7 +22,7 @@ import zlib
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from terminal_harness import PtyRun  # noqa: E402
-from window_e2e import Failed, Shot, Xvfb, check, wait_for  # noqa: E402
+from window_e2e import Failed, Shot, Xvfb, check, wait_for, wait_shot  # noqa: E402
 
 WORMFIELD = os.environ.get("WORMFIELD")
 BLACK, GREEN, RED, WHITE = (0, 0, 0), (0, 170, 0), (170, 0, 0), (255, 255, 255)
@@ -177,10 +177,7 @@ class Terminal:
         return Screen(xwd.stdout, may_be_packed=self.kind == "kitty")
 
     def wait_screen(self, what, predicate, timeout=15.0):
-        def good():
-            screen = self.screen()
-            return screen if predicate(screen) else None
-        return wait_for(what, good, timeout)
+        return wait_shot(what, self.screen, predicate, timeout)
 
     def close(self):
         self.proc.terminate()

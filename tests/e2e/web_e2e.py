@@ -130,20 +130,10 @@ class Browser:
         return PageShot(self.driver.get_screenshot_as_png(), rect)
 
     def wait_shot(self, what, predicate, timeout=15.0):
-        def good_shot():
-            shot = self.shot()
-            return shot if predicate(shot) else None
-        return wait_for(what, good_shot, timeout)
+        return picture.wait_shot(what, self.shot, predicate, timeout)
 
     def wait_still(self):
-        """Waits until the worm stands: two screenshots 0.6 s apart, more than a step,
-        show the same picture."""
-        def still():
-            first = self.shot()
-            time.sleep(0.6)
-            second = self.shot()
-            return second if first.image.tobytes() == second.image.tobytes() else None
-        return wait_for("the worm to stand still", still)
+        return picture.wait_still(self.shot)
 
     def ended(self):
         """The exit status the page says the program ended with; None while it runs."""
@@ -164,6 +154,11 @@ class PageShot(picture.Shot):
         self.scale = int(rect["width"]) // 640
         self.fit_width, self.fit_height = int(rect["width"]), int(rect["height"])
         self.left, self.top = int(rect["x"]), int(rect["y"])
+
+    @property
+    def data(self):
+        """The page's pixels, to tell two screenshots apart."""
+        return self.image.tobytes()
 
     def window_pixel(self, x, y):
         return self.pixels[x, y]

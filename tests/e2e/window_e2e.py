@@ -56,6 +56,26 @@ def wait_for(what, predicate, timeout=15.0, interval=0.05, fail=True):
         time.sleep(interval)
 
 
+def wait_shot(what, take, predicate, timeout=15.0):
+    """Takes screenshots until one satisfies predicate, and gives it; take() gives None
+    while none can be taken."""
+    def good_shot():
+        shot = take()
+        return shot if shot is not None and predicate(shot) else None
+    return wait_for(what, good_shot, timeout)
+
+
+def wait_still(take):
+    """Waits until the worm stands: two screenshots 0.6 s apart, more than a step, show the
+    same picture (their `data`)."""
+    def still():
+        first = take()
+        time.sleep(0.6)
+        second = take()
+        return second if first.data == second.data else None
+    return wait_for("the worm to stand still", still)
+
+
 # --- the X server ---------------------------------------------------------------------
 
 class Xvfb:
@@ -231,20 +251,10 @@ class Wormfield:
         return Shot(xwd.stdout)
 
     def wait_shot(self, what, predicate, timeout=15.0):
-        def good_shot():
-            shot = self.shot(required=False)
-            return shot if shot is not None and predicate(shot) else None
-        return wait_for(what, good_shot, timeout)
+        return wait_shot(what, lambda: self.shot(required=False), predicate, timeout)
 
     def wait_still(self):
-        """Waits until the worm stands: two screenshots 0.6 s apart, more than a step,
-        show the same picture."""
-        def still():
-            first = self.shot()
-            time.sleep(0.6)
-            second = self.shot()
-            return second if first.data == second.data else None
-        return wait_for("the worm to stand still", still)
+        return wait_still(self.shot)
 
     def exit_status(self, timeout=10.0):
         try:
