@@ -362,7 +362,7 @@ class ImageTerminal(PtyRun):
             pid, status = os.waitpid(self.pid, os.WNOHANG)
             if pid:
                 self.pump(0.05)
-                return os.WEXITSTATUS(status) if os.WIFEXITED(status) else -os.WTERMSIG(status)
+                return os.waitstatus_to_exitcode(status)
         raise Failed("the program did not end")
 
 

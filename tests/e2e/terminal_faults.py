@@ -177,9 +177,7 @@ class PtyProgram:
 
 def exit_status(wait_status):
     """The exit status, or minus the signal that ended the program."""
-    if wait_status is None:
-        return None
-    return os.WEXITSTATUS(wait_status) if os.WIFEXITED(wait_status) else -os.WTERMSIG(wait_status)
+    return None if wait_status is None else os.waitstatus_to_exitcode(wait_status)
 
 
 def random_keys(rng, length):
