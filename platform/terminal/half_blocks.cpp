@@ -13,6 +13,12 @@ namespace {
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int CeilDiv(int a, int b) { return FloorDiv(a + b - 1, b); }
 int FloorTo(int a, int origin, int step) { return origin + FloorDiv(a - origin, step) * step; }
+// The grid cell that coordinate a lies in along one axis, counted from the one holding 0.
+int GridIndex(int a, int origin, int step) {
+  return FloorDiv(a - origin, step) - FloorDiv(-origin, step);
+}
+// The grid cells that coordinates 0 to length - 1 lie in.
+int GridCells(int length, int origin, int step) { return GridIndex(length - 1, origin, step) + 1; }
 
 Layout LayoutOfBox(const PixelBox& content, const std::vector<Label>& labels, const Grid& grid,
                    int block, CellShape shape, int columns, int rows) {
@@ -136,24 +142,18 @@ int Commonest(const std::array<int, 16>& count, int except) {
 
 BlockReducer::BlockReducer(const Image& image)
     : image_(image),
-      grid_columns_((FloorTo(image.width - 1, image.grid.x, image.grid.size) -
-                     FloorTo(0, image.grid.x, image.grid.size)) /
-                        image.grid.size +
-                    1),
-      grid_rows_((FloorTo(image.height - 1, image.grid.y, image.grid.size) -
-                  FloorTo(0, image.grid.y, image.grid.size)) /
-                     image.grid.size +
-                 1),
-      grounds_(static_cast<std::size_t>(grid_columns_ * grid_rows_), -1) {}
+      grid_columns_(GridCells(image.width, image.grid.x, image.grid.size)),
+      grounds_(static_cast<std::size_t>(grid_columns_ *
+                                        GridCells(image.height, image.grid.y, image.grid.size)),
+               -1) {}
 
 // Grid cells are counted from the one holding pixel (0, 0).
 std::uint8_t BlockReducer::Ground(int x, int y) {
   const Grid& grid = image_.grid;
-  const int left = FloorTo(x, grid.x, grid.size), top = FloorTo(y, grid.y, grid.size);
-  const int gx = (left - FloorTo(0, grid.x, grid.size)) / grid.size;
-  const int gy = (top - FloorTo(0, grid.y, grid.size)) / grid.size;
+  const int gx = GridIndex(x, grid.x, grid.size), gy = GridIndex(y, grid.y, grid.size);
   int& ground = grounds_[static_cast<std::size_t>(gy * grid_columns_ + gx)];
   if (ground < 0) {
+    const int left = FloorTo(x, grid.x, grid.size), top = FloorTo(y, grid.y, grid.size);
     const int colour = Commonest(CountColours(image_, left, top, grid.size, grid.size, false), -1);
     ground = colour < 0 ? image_.background : colour;
   }
@@ -166,8 +166,7 @@ void BlockReducer::Invalidate(int x1, int y1, int x2, int y2) {
   x2 = std::min(x2, image_.width - 1), y2 = std::min(y2, image_.height - 1);
   for (int y = FloorTo(y1, grid.y, grid.size); y <= y2; y += grid.size) {
     for (int x = FloorTo(x1, grid.x, grid.size); x <= x2; x += grid.size) {
-      const int gx = (x - FloorTo(0, grid.x, grid.size)) / grid.size;
-      const int gy = (y - FloorTo(0, grid.y, grid.size)) / grid.size;
+      const int gx = GridIndex(x, grid.x, grid.size), gy = GridIndex(y, grid.y, grid.size);
       grounds_[static_cast<std::size_t>(gy * grid_columns_ + gx)] = -1;
     }
   }
@@ -286,15 +285,10 @@ const Frame& GraphicsComposer::Compose(const Surface& surface, int columns, int 
     image_ = ImageOf(surface, grid_);
     labels_ = LabelsOf(surface);
     blocks_.emplace(image_);
-    grid_columns_ =
-        (FloorTo(kGraphWidth - 1, grid_.x, grid_.size) - FloorTo(0, grid_.x, grid_.size)) /
-            grid_.size +
-        1;
-    const int grid_rows =
-        (FloorTo(kGraphHeight - 1, grid_.y, grid_.size) - FloorTo(0, grid_.y, grid_.size)) /
-            grid_.size +
-        1;
-    changed_cells_.assign(static_cast<std::size_t>(grid_columns_ * grid_rows), false);
+    grid_columns_ = GridCells(kGraphWidth, grid_.x, grid_.size);
+    changed_cells_.assign(
+        static_cast<std::size_t>(grid_columns_ * GridCells(kGraphHeight, grid_.y, grid_.size)),
+        false);
     composed_ = true;
     ComposeAll(columns, rows);
     return frame_;
@@ -371,9 +365,8 @@ const Frame& GraphicsComposer::Compose(const Surface& surface, int columns, int 
 }
 
 std::size_t GraphicsComposer::GridCellOf(int x, int y) const {
-  const int gx = (FloorTo(x, grid_.x, grid_.size) - FloorTo(0, grid_.x, grid_.size)) / grid_.size;
-  const int gy = (FloorTo(y, grid_.y, grid_.size) - FloorTo(0, grid_.y, grid_.size)) / grid_.size;
-  return static_cast<std::size_t>(gy * grid_columns_ + gx);
+  return static_cast<std::size_t>(GridIndex(y, grid_.y, grid_.size) * grid_columns_ +
+                                  GridIndex(x, grid_.x, grid_.size));
 }
 
 const Frame& GraphicsComposer::Relayout(int columns, int rows) {

@@ -99,7 +99,6 @@ class BlockReducer {
 
   const Image& image_;
   int grid_columns_;
-  int grid_rows_;
   std::vector<int> grounds_;  // per grid cell; -1 until needed
 };
 
