@@ -314,7 +314,7 @@ const Frame& GraphicsComposer::Compose(const Surface& surface, int columns, int 
       if (now[x] == before[x]) continue;
       before[x] = now[x];
       std::uint8_t& shown = image_.pixels[at + static_cast<std::size_t>(x)];
-      if (shown != kMasked) shown = now[x] == 0 ? image_.background : now[x];
+      if (shown != kMasked) shown = surface.Shown(x, y);
       changed_cells_[GridCellOf(x, y)] = true;
       changed.x1 = std::min(changed.x1, x), changed.x2 = std::max(changed.x2, x);
       changed.y1 = std::min(changed.y1, y), changed.y2 = std::max(changed.y2, y);
