@@ -13,6 +13,7 @@
 
 #include "platform/glyphs/codepage.h"
 #include "platform/pc_keys.h"
+#include "platform/terminal/terminal_type.h"
 
 namespace pc::term {
 
@@ -193,9 +194,8 @@ std::optional<KeyPress> PressOfSequence(std::string_view seq) {
 
 // The key of a terminfo key capability, by the sequence it names.
 std::optional<KeyPress> PressOfCapability(const char* name) {
-  const char* seq = tigetstr(name);
-  if (seq == nullptr || seq == reinterpret_cast<char*>(-1) || seq[0] != kEscByte)
-    return std::nullopt;
+  const char* seq = TerminfoString(name);
+  if (seq == nullptr || seq[0] != kEscByte) return std::nullopt;
   return PressOfSequence(seq + 1);
 }
 
@@ -529,9 +529,8 @@ void KeyInput::DropX10Report() {
 // Called when ncurses has read the start of a mouse report (its terminfo entry names it):
 // the rest is read and dropped, as an X10 report or as the parameters of an SGR one.
 void KeyInput::DropMouseReport() {
-  const char* start = tigetstr("kmous");
-  const bool sgr =
-      start != nullptr && start != reinterpret_cast<char*>(-1) && std::strcmp(start, "\033[<") == 0;
+  const char* start = TerminfoString("kmous");
+  const bool sgr = start != nullptr && std::strcmp(start, "\033[<") == 0;
   if (sgr) {
     ReadSequenceTail("[<", NextByte(true));
   } else {

@@ -12,6 +12,7 @@
 
 #include "platform/palette.h"
 #include "platform/terminal/half_blocks.h"
+#include "platform/terminal/terminal_type.h"
 
 namespace pc::term {
 
@@ -22,7 +23,7 @@ constexpr int kAnyColour = -2;  // a blank's foreground: it shows none
 // The string without terminfo's delay marks: a terminal of today needs no padding.
 std::string WithoutPadding(const char* text) {
   std::string bytes;
-  if (text == nullptr || text == reinterpret_cast<char*>(-1)) return bytes;
+  if (text == nullptr) return bytes;
   for (const char* at = text; *at != '\0'; ++at) {
     if (at[0] == '$' && at[1] == '<' && std::strchr(at, '>') != nullptr) {
       at = std::strchr(at, '>');
@@ -50,7 +51,7 @@ constexpr std::array<char32_t, 16> kQuarters = {U' ', U'▘', U'▝', U'▀', U'
 
 }  // namespace
 
-std::string TerminalString(const char* name) { return WithoutPadding(tigetstr(name)); }
+std::string TerminalString(const char* name) { return WithoutPadding(TerminfoString(name)); }
 
 TerminalControls ControlsOfTerminal(ColourDepth depth) {
   TerminalControls controls;

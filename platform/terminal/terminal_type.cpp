@@ -28,13 +28,17 @@ TypeDescription DescribeType(const std::string& type, int fd) {
     }
     return description;
   }
-  const char* cup = tigetstr("cup");
-  if (cup == nullptr || cup == reinterpret_cast<char*>(-1))
+  if (TerminfoString("cup") == nullptr)
     description.why_unusable = "the terminal type '" + type + "' cannot place the cursor";
   description.width = std::max(tigetnum("cols"), 0);  // -1 or -2: it gives none
   description.height = std::max(tigetnum("lines"), 0);
   del_curterm(cur_term);
   return description;
+}
+
+const char* TerminfoString(const char* name) {
+  const char* text = tigetstr(name);
+  return text == reinterpret_cast<char*>(-1) ? nullptr : text;  // -1: no string capability
 }
 
 std::string NoDescriptorLeft() {

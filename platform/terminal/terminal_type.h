@@ -15,6 +15,10 @@ struct TypeDescription {
 // Reads the description of the type for the terminal at fd; nothing is sent to it.
 TypeDescription DescribeType(const std::string& type, int fd);
 
+// The current terminal's string capability of this name (that of the terminal ncurses has
+// set up); nullptr where it has none.
+const char* TerminfoString(const char* name);
+
 // Why a file could not be opened when no descriptor is left (the open-files limit
 // reached); empty while descriptors are there.
 std::string NoDescriptorLeft();
