@@ -19,13 +19,11 @@ class Charset {
   char32_t Shown(char32_t ch);
   // The bytes that write Shown(ch) in the charset.
   const std::string& Bytes(char32_t ch);
-  // The charset's name, as the locale gives it.
-  const std::string& Name() const { return name_; }
 
  private:
   char32_t StandIn(char32_t ch);
 
-  std::string name_;
+  std::string name_;                                 // the charset's name, as the locale gives it
   std::unordered_map<char32_t, std::string> bytes_;  // "" where the charset lacks it
   std::unordered_map<char32_t, std::string> shown_;
 };

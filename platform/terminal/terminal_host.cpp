@@ -40,7 +40,6 @@ namespace pc {
 namespace {
 
 using term::Frame;
-using term::TermCell;
 
 // ---------------------------------------------------------------------------------------
 // Setting up
