@@ -179,7 +179,7 @@ std::string PixelScreen::Draw(const Surface& surface) {
     band_row_ = -1;
     covered_ = 0;
   } else {
-    const std::vector<CellBox> boxes = ChangedBoxes(colours);
+    const std::vector<CellBox> boxes = ChangedBoxes(colours, columns, rows);
     for (const CellBox& box : boxes) {
       out += Place(colours, box);
       ++updates_;
@@ -233,13 +233,12 @@ std::string PixelScreen::NextBand(const std::vector<std::uint8_t>& colours, int 
   return band;
 }
 
-// The cells whose pixels differ from those shown, gathered into boxes that do not overlap:
-// each group of touching changed cells, and groups whose boxes meet, make one box.
-std::vector<PixelScreen::CellBox> PixelScreen::ChangedBoxes(
-    const std::vector<std::uint8_t>& now) const {
+// The cells, of the columns × rows the picture covers, whose pixels differ from those shown,
+// gathered into boxes that do not overlap: each group of touching changed cells, and groups
+// whose boxes meet, make one box.
+std::vector<PixelScreen::CellBox> PixelScreen::ChangedBoxes(const std::vector<std::uint8_t>& now,
+                                                            int columns, int rows) const {
   const int s = scale_, cw = geometry_.cell_width, ch = geometry_.cell_height;
-  const int columns = (kGraphWidth * s + cw - 1) / cw;
-  const int rows = (kGraphHeight * s + ch - 1) / ch;
   std::vector<char> dirty(static_cast<std::size_t>(columns * rows), 0);
   for (int y = 0; y < kGraphHeight; ++y) {
     const std::size_t row = static_cast<std::size_t>(y * kGraphWidth);

@@ -79,7 +79,8 @@ class PixelScreen {
   struct CellBox {
     int column0, row0, column1, row1;  // inclusive
   };
-  std::vector<CellBox> ChangedBoxes(const std::vector<std::uint8_t>& now) const;
+  std::vector<CellBox> ChangedBoxes(const std::vector<std::uint8_t>& now, int columns,
+                                    int rows) const;
   std::string Place(const std::vector<std::uint8_t>& colours, const CellBox& box);
   std::string Image(const std::vector<std::uint8_t>& colours, const CellBox& box, int id) const;
   std::string NextBand(const std::vector<std::uint8_t>& colours, int columns, int rows);
