@@ -139,6 +139,10 @@ std::optional<KeyPress> PressOfSequence(std::string_view seq) {
   // first or in the final byte.
   const unsigned mods = ModsOfParameter(csi ? parameters[1] : parameters[0]);
   if (auto cap = LetterKey(final)) return KeyPress{*cap, mods};
+  // rxvt's arrows: with Shift as "[a" to "[d", with Ctrl as "Oa" to "Od".
+  if (final >= 'a' && final <= 'd')
+    return KeyPress{*LetterKey(static_cast<char>(final - 'a' + 'A')),
+                    csi ? mod::kShift : mod::kCtrl};
   if (csi) {
     switch (final) {
       case 'Z':
@@ -153,11 +157,6 @@ std::optional<KeyPress> PressOfSequence(std::string_view seq) {
           return KeyPress{*cap, mods | rxvt};
         }
         return std::nullopt;
-      case 'a':  // rxvt: arrows with Shift
-      case 'b':
-      case 'c':
-      case 'd':
-        return KeyPress{*LetterKey(static_cast<char>(final - 'a' + 'A')), mod::kShift};
       default:
         return std::nullopt;
     }
@@ -165,11 +164,6 @@ std::optional<KeyPress> PressOfSequence(std::string_view seq) {
   switch (final) {
     case 'M':
       return KeyPress{kKeypadEnter, mods};
-    case 'a':  // rxvt: arrows with Ctrl
-    case 'b':
-    case 'c':
-    case 'd':
-      return KeyPress{*LetterKey(static_cast<char>(final - 'a' + 'A')), mod::kCtrl};
     case 'j':
       return KeyPress{kKeypadStar, mods};
     case 'k':
