@@ -42,6 +42,13 @@ enum class Keycap : std::uint8_t {
 };
 // clang-format on
 
+// The letter keys in the alphabet's order, A to Z: on the keyboard they lie in QWERTY order.
+inline constexpr Keycap kLetterKeys[] = {
+    Keycap::kA, Keycap::kB, Keycap::kC, Keycap::kD, Keycap::kE, Keycap::kF, Keycap::kG,
+    Keycap::kH, Keycap::kI, Keycap::kJ, Keycap::kK, Keycap::kL, Keycap::kM, Keycap::kN,
+    Keycap::kO, Keycap::kP, Keycap::kQ, Keycap::kR, Keycap::kS, Keycap::kT, Keycap::kU,
+    Keycap::kV, Keycap::kW, Keycap::kX, Keycap::kY, Keycap::kZ};
+
 // Shift keys held and lock states, as bits.
 namespace mod {
 inline constexpr unsigned kShift = 1, kCtrl = 2, kAlt = 4, kNumLock = 8, kCapsLock = 16;

@@ -64,11 +64,7 @@ std::optional<Keycap> KeycapOf(std::string_view code) {
     char c = code.back();
     return c >= first && c <= last ? c - first : -1;
   };
-  if (int i = single("Key", 'A', 'Z'); i >= 0) {
-    constexpr Keycap kLetters[] = {kA, kB, kC, kD, kE, kF, kG, kH, kI, kJ, kK, kL, kM,
-                                   kN, kO, kP, kQ, kR, kS, kT, kU, kV, kW, kX, kY, kZ};
-    return kLetters[i];
-  }
+  if (int i = single("Key", 'A', 'Z'); i >= 0) return kLetterKeys[i];
   if (int i = single("Digit", '1', '9'); i >= 0)
     return static_cast<Keycap>(static_cast<int>(k1) + i);
   if (int i = single("F", '1', '9'); i >= 0) return static_cast<Keycap>(static_cast<int>(kF1) + i);

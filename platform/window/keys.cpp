@@ -16,11 +16,7 @@ namespace {
 // The PC key at the place of an SDL scancode.
 std::optional<Keycap> KeycapOf(SDL_Scancode code) {
   using enum Keycap;
-  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
-    constexpr Keycap kLetters[] = {kA, kB, kC, kD, kE, kF, kG, kH, kI, kJ, kK, kL, kM,
-                                   kN, kO, kP, kQ, kR, kS, kT, kU, kV, kW, kX, kY, kZ};
-    return kLetters[code - SDL_SCANCODE_A];
-  }
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return kLetterKeys[code - SDL_SCANCODE_A];
   if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_0) {
     constexpr Keycap kDigits[] = {k1, k2, k3, k4, k5, k6, k7, k8, k9, k0};
     return kDigits[code - SDL_SCANCODE_1];
