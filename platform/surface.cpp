@@ -14,6 +14,13 @@ void Surface::Reset() {
   texts_.clear();
 }
 
+std::vector<std::uint8_t> Surface::ShownPixels() const {
+  std::vector<std::uint8_t> shown(pixels_.begin(), pixels_.end());
+  for (std::uint8_t& p : shown)
+    if (p == 0) p = background_;
+  return shown;
+}
+
 void Surface::SetColour(int colour) { colour_ = static_cast<std::uint8_t>(colour & 0x0F); }
 
 void Surface::SetBackground(int colour) { background_ = static_cast<std::uint8_t>(colour & 0x0F); }

@@ -40,6 +40,8 @@ class Surface {
     std::uint8_t p = Pixel(x, y);
     return p == 0 ? background_ : p;
   }
+  // The colours every pixel shows, a row after the other.
+  std::vector<std::uint8_t> ShownPixels() const;
   std::uint8_t Colour() const { return colour_; }
   std::uint8_t Background() const { return background_; }
   const std::vector<TextRun>& Texts() const { return texts_; }

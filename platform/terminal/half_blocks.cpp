@@ -243,11 +243,7 @@ void MaskTexts(const Surface& surface, Image& image) {
 }  // namespace
 
 Image ImageOf(const Surface& surface, const Grid& grid) {
-  Image image{kGraphWidth, kGraphHeight, surface.Background(), grid, {}};
-  image.pixels.resize(static_cast<std::size_t>(kGraphWidth * kGraphHeight));
-  for (int y = 0; y < kGraphHeight; ++y)
-    for (int x = 0; x < kGraphWidth; ++x)
-      image.pixels[static_cast<std::size_t>(y * kGraphWidth + x)] = surface.Shown(x, y);
+  Image image{kGraphWidth, kGraphHeight, surface.Background(), grid, surface.ShownPixels()};
   MaskTexts(surface, image);
   return image;
 }

@@ -161,10 +161,7 @@ std::string PixelScreen::Remove() {
 
 std::string PixelScreen::Draw(const Surface& surface) {
   if (scale_ <= 0) return {};
-  std::vector<std::uint8_t> colours(static_cast<std::size_t>(kGraphWidth * kGraphHeight));
-  for (int y = 0; y < kGraphHeight; ++y)
-    for (int x = 0; x < kGraphWidth; ++x)
-      colours[static_cast<std::size_t>(y * kGraphWidth + x)] = surface.Shown(x, y);
+  std::vector<std::uint8_t> colours = surface.ShownPixels();
 
   const int columns = (kGraphWidth * scale_ + geometry_.cell_width - 1) / geometry_.cell_width;
   const int rows = (kGraphHeight * scale_ + geometry_.cell_height - 1) / geometry_.cell_height;
