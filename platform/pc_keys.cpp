@@ -129,14 +129,7 @@ constexpr Row kRows[] = {
 };
 // clang-format on
 
-// The rows in Keycap order, so a key finds its row by its value.
-constexpr bool RowsInKeyOrder() {
-  for (std::size_t i = 0; i < std::size(kRows); ++i) {
-    if (static_cast<std::size_t>(kRows[i].cap) != i) return false;
-  }
-  return std::size(kRows) == static_cast<std::size_t>(kRight) + 1;
-}
-static_assert(RowsInKeyOrder());
+static_assert(InKeycapOrder(kRows));  // PcKeystroke finds a key's row by its value
 
 constexpr Key KeyOfCode(std::uint16_t code) {
   return Key{static_cast<std::uint8_t>(code & 0xFF), static_cast<std::uint8_t>(code >> 8)};

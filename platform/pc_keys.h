@@ -2,6 +2,7 @@
 // state, the one table both hosts translate their keys through, and the codes the game reads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -42,12 +43,43 @@ enum class Keycap : std::uint8_t {
 };
 // clang-format on
 
-// The letter keys in the alphabet's order, A to Z: on the keyboard they lie in QWERTY order.
-inline constexpr Keycap kLetterKeys[] = {
-    Keycap::kA, Keycap::kB, Keycap::kC, Keycap::kD, Keycap::kE, Keycap::kF, Keycap::kG,
-    Keycap::kH, Keycap::kI, Keycap::kJ, Keycap::kK, Keycap::kL, Keycap::kM, Keycap::kN,
-    Keycap::kO, Keycap::kP, Keycap::kQ, Keycap::kR, Keycap::kS, Keycap::kT, Keycap::kU,
-    Keycap::kV, Keycap::kW, Keycap::kX, Keycap::kY, Keycap::kZ};
+inline constexpr std::size_t kKeycapCount = static_cast<std::size_t>(Keycap::kRight) + 1;
+
+// One row of a host's key table: the PC key and the host's name for its place on the
+// keyboard (a scancode, a browser's key code). Each host lists every PC key once, in
+// Keycap's order, so adding a key is one row in each table.
+template <typename Place>
+struct KeyPlace {
+  Keycap cap;
+  Place place;
+};
+
+// True when the rows hold every PC key once, in Keycap's order, so that a key's row is
+// found by its value: checked when each table is compiled.
+template <typename Row, std::size_t N>
+constexpr bool InKeycapOrder(const Row (&rows)[N]) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (static_cast<std::size_t>(rows[i].cap) != i) return false;
+  return N == kKeycapCount;
+}
+
+// True when the rows are a host's key table: every PC key once in Keycap's order, and no
+// place named twice.
+template <typename Place, std::size_t N>
+constexpr bool IsKeyTable(const KeyPlace<Place> (&rows)[N]) {
+  for (std::size_t i = 0; i < N; ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (rows[j].place == rows[i].place) return false;
+  return InKeycapOrder(rows);
+}
+
+// The PC key at a place of a host's key table; nullopt for a place it does not name.
+template <typename Place, std::size_t N, typename Name>
+constexpr std::optional<Keycap> KeycapAt(const KeyPlace<Place> (&table)[N], const Name& place) {
+  for (const KeyPlace<Place>& row : table)
+    if (row.place == place) return row.cap;
+  return std::nullopt;
+}
 
 // Shift keys held and lock states, as bits.
 namespace mod {

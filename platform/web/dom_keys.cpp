@@ -3,9 +3,7 @@
 // table, by the key's place on the keyboard and the shift keys held.
 #include "platform/web/dom_keys.h"
 
-#include <array>
 #include <cstdint>
-#include <utility>
 
 #include "platform/glyphs/codepage.h"
 #include "platform/pc_keys.h"
@@ -15,65 +13,101 @@ namespace {
 
 using enum Keycap;
 
-// The PC keys by the browser's names for the places on the keyboard, but for letters,
-// digits, function keys and keypad digits, which follow a pattern.
-constexpr std::array<std::pair<std::string_view, Keycap>, 37> kPlaces = {{
-    {"Escape", kEsc},
-    {"Minus", kMinus},
-    {"Equal", kEquals},
-    {"Backspace", kBackspace},
-    {"Tab", kTab},
-    {"BracketLeft", kLeftBracket},
-    {"BracketRight", kRightBracket},
-    {"Enter", kEnter},
-    {"Semicolon", kSemicolon},
-    {"Quote", kApostrophe},
-    {"Backquote", kGrave},
-    {"Backslash", kBackslash},
-    {"Comma", kComma},
-    {"Period", kPeriod},
-    {"Slash", kSlash},
-    {"Space", kSpace},
-    {"NumpadDecimal", kKeypadPeriod},
-    {"NumpadDivide", kKeypadSlash},
-    {"NumpadMultiply", kKeypadStar},
-    {"NumpadSubtract", kKeypadMinus},
-    {"NumpadAdd", kKeypadPlus},
-    {"NumpadEnter", kKeypadEnter},
-    {"Insert", kInsert},
-    {"Delete", kDelete},
-    {"Home", kHome},
-    {"End", kEnd},
-    {"PageUp", kPageUp},
-    {"PageDown", kPageDown},
-    {"ArrowUp", kUp},
-    {"ArrowDown", kDown},
-    {"ArrowLeft", kLeft},
-    {"ArrowRight", kRight},
-    {"F10", kF10},
-    {"F11", kF11},
-    {"F12", kF12},
-    {"Digit0", k0},
-    {"Numpad0", kKeypad0},
-}};
-
-// The key at the place the browser names ("KeyA", "Digit1", "F5", "Numpad8", "ArrowUp").
-std::optional<Keycap> KeycapOf(std::string_view code) {
-  auto single = [&](std::string_view prefix, char first, char last) -> int {
-    if (code.size() != prefix.size() + 1 || !code.starts_with(prefix)) return -1;
-    char c = code.back();
-    return c >= first && c <= last ? c - first : -1;
-  };
-  if (int i = single("Key", 'A', 'Z'); i >= 0) return kLetterKeys[i];
-  if (int i = single("Digit", '1', '9'); i >= 0)
-    return static_cast<Keycap>(static_cast<int>(k1) + i);
-  if (int i = single("F", '1', '9'); i >= 0) return static_cast<Keycap>(static_cast<int>(kF1) + i);
-  if (int i = single("Numpad", '1', '9'); i >= 0)
-    return static_cast<Keycap>(static_cast<int>(kKeypad1) + i);
-  for (const auto& [name, cap] : kPlaces)
-    if (name == code) return cap;
-  return std::nullopt;
-}
+// Where each PC key is on the keyboard, by the browser's name for the place (the event's
+// code): adding a key is one row.
+constexpr KeyPlace<std::string_view> kPlaces[] = {
+    {kEsc, "Escape"},
+    {k1, "Digit1"},
+    {k2, "Digit2"},
+    {k3, "Digit3"},
+    {k4, "Digit4"},
+    {k5, "Digit5"},
+    {k6, "Digit6"},
+    {k7, "Digit7"},
+    {k8, "Digit8"},
+    {k9, "Digit9"},
+    {k0, "Digit0"},
+    {kMinus, "Minus"},
+    {kEquals, "Equal"},
+    {kBackspace, "Backspace"},
+    {kTab, "Tab"},
+    {kQ, "KeyQ"},
+    {kW, "KeyW"},
+    {kE, "KeyE"},
+    {kR, "KeyR"},
+    {kT, "KeyT"},
+    {kY, "KeyY"},
+    {kU, "KeyU"},
+    {kI, "KeyI"},
+    {kO, "KeyO"},
+    {kP, "KeyP"},
+    {kLeftBracket, "BracketLeft"},
+    {kRightBracket, "BracketRight"},
+    {kEnter, "Enter"},
+    {kA, "KeyA"},
+    {kS, "KeyS"},
+    {kD, "KeyD"},
+    {kF, "KeyF"},
+    {kG, "KeyG"},
+    {kH, "KeyH"},
+    {kJ, "KeyJ"},
+    {kK, "KeyK"},
+    {kL, "KeyL"},
+    {kSemicolon, "Semicolon"},
+    {kApostrophe, "Quote"},
+    {kGrave, "Backquote"},
+    {kBackslash, "Backslash"},
+    {kZ, "KeyZ"},
+    {kX, "KeyX"},
+    {kC, "KeyC"},
+    {kV, "KeyV"},
+    {kB, "KeyB"},
+    {kN, "KeyN"},
+    {kM, "KeyM"},
+    {kComma, "Comma"},
+    {kPeriod, "Period"},
+    {kSlash, "Slash"},
+    {kSpace, "Space"},
+    {kF1, "F1"},
+    {kF2, "F2"},
+    {kF3, "F3"},
+    {kF4, "F4"},
+    {kF5, "F5"},
+    {kF6, "F6"},
+    {kF7, "F7"},
+    {kF8, "F8"},
+    {kF9, "F9"},
+    {kF10, "F10"},
+    {kF11, "F11"},
+    {kF12, "F12"},
+    {kKeypad0, "Numpad0"},
+    {kKeypad1, "Numpad1"},
+    {kKeypad2, "Numpad2"},
+    {kKeypad3, "Numpad3"},
+    {kKeypad4, "Numpad4"},
+    {kKeypad5, "Numpad5"},
+    {kKeypad6, "Numpad6"},
+    {kKeypad7, "Numpad7"},
+    {kKeypad8, "Numpad8"},
+    {kKeypad9, "Numpad9"},
+    {kKeypadPeriod, "NumpadDecimal"},
+    {kKeypadSlash, "NumpadDivide"},
+    {kKeypadStar, "NumpadMultiply"},
+    {kKeypadMinus, "NumpadSubtract"},
+    {kKeypadPlus, "NumpadAdd"},
+    {kKeypadEnter, "NumpadEnter"},
+    {kInsert, "Insert"},
+    {kDelete, "Delete"},
+    {kHome, "Home"},
+    {kEnd, "End"},
+    {kPageUp, "PageUp"},
+    {kPageDown, "PageDown"},
+    {kUp, "ArrowUp"},
+    {kDown, "ArrowDown"},
+    {kLeft, "ArrowLeft"},
+    {kRight, "ArrowRight"},
+};
+static_assert(IsKeyTable(kPlaces));
 
 }  // namespace
 
@@ -96,7 +130,7 @@ std::optional<DomKeystroke> TranslateDomKey(const DomKey& event) {
     if (!code || *code == 0) return std::nullopt;
     return DomKeystroke{false, Key{*code, 0}};
   }
-  const std::optional<Keycap> cap = KeycapOf(event.code);
+  const std::optional<Keycap> cap = KeycapAt(kPlaces, event.code);
   if (!cap) return std::nullopt;
   const unsigned mods = ((m & dom::kShift) != 0 ? mod::kShift : 0) | (ctrl ? mod::kCtrl : 0) |
                         (alt ? mod::kAlt : 0) | ((m & dom::kNumLock) != 0 ? mod::kNumLock : 0) |

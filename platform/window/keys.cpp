@@ -13,89 +13,103 @@
 namespace pc::window {
 namespace {
 
-// The PC key at the place of an SDL scancode.
-std::optional<Keycap> KeycapOf(SDL_Scancode code) {
-  using enum Keycap;
-  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return kLetterKeys[code - SDL_SCANCODE_A];
-  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_0) {
-    constexpr Keycap kDigits[] = {k1, k2, k3, k4, k5, k6, k7, k8, k9, k0};
-    return kDigits[code - SDL_SCANCODE_1];
-  }
-  if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12)
-    return static_cast<Keycap>(static_cast<int>(kF1) + (code - SDL_SCANCODE_F1));
-  if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9)
-    return static_cast<Keycap>(static_cast<int>(kKeypad1) + (code - SDL_SCANCODE_KP_1));
-  switch (code) {
-    case SDL_SCANCODE_ESCAPE:
-      return kEsc;
-    case SDL_SCANCODE_MINUS:
-      return kMinus;
-    case SDL_SCANCODE_EQUALS:
-      return kEquals;
-    case SDL_SCANCODE_BACKSPACE:
-      return kBackspace;
-    case SDL_SCANCODE_TAB:
-      return kTab;
-    case SDL_SCANCODE_LEFTBRACKET:
-      return kLeftBracket;
-    case SDL_SCANCODE_RIGHTBRACKET:
-      return kRightBracket;
-    case SDL_SCANCODE_RETURN:
-      return kEnter;
-    case SDL_SCANCODE_SEMICOLON:
-      return kSemicolon;
-    case SDL_SCANCODE_APOSTROPHE:
-      return kApostrophe;
-    case SDL_SCANCODE_GRAVE:
-      return kGrave;
-    case SDL_SCANCODE_BACKSLASH:
-      return kBackslash;
-    case SDL_SCANCODE_COMMA:
-      return kComma;
-    case SDL_SCANCODE_PERIOD:
-      return kPeriod;
-    case SDL_SCANCODE_SLASH:
-      return kSlash;
-    case SDL_SCANCODE_SPACE:
-      return kSpace;
-    case SDL_SCANCODE_KP_0:
-      return kKeypad0;
-    case SDL_SCANCODE_KP_PERIOD:
-      return kKeypadPeriod;
-    case SDL_SCANCODE_KP_DIVIDE:
-      return kKeypadSlash;
-    case SDL_SCANCODE_KP_MULTIPLY:
-      return kKeypadStar;
-    case SDL_SCANCODE_KP_MINUS:
-      return kKeypadMinus;
-    case SDL_SCANCODE_KP_PLUS:
-      return kKeypadPlus;
-    case SDL_SCANCODE_KP_ENTER:
-      return kKeypadEnter;
-    case SDL_SCANCODE_INSERT:
-      return kInsert;
-    case SDL_SCANCODE_DELETE:
-      return kDelete;
-    case SDL_SCANCODE_HOME:
-      return kHome;
-    case SDL_SCANCODE_END:
-      return kEnd;
-    case SDL_SCANCODE_PAGEUP:
-      return kPageUp;
-    case SDL_SCANCODE_PAGEDOWN:
-      return kPageDown;
-    case SDL_SCANCODE_UP:
-      return kUp;
-    case SDL_SCANCODE_DOWN:
-      return kDown;
-    case SDL_SCANCODE_LEFT:
-      return kLeft;
-    case SDL_SCANCODE_RIGHT:
-      return kRight;
-    default:
-      return std::nullopt;
-  }
-}
+using enum Keycap;
+
+// Where each PC key is on the desktop's keyboard, by SDL's scancode for the place: adding a
+// key is one row.
+constexpr KeyPlace<SDL_Scancode> kScancodes[] = {
+    {kEsc, SDL_SCANCODE_ESCAPE},
+    {k1, SDL_SCANCODE_1},
+    {k2, SDL_SCANCODE_2},
+    {k3, SDL_SCANCODE_3},
+    {k4, SDL_SCANCODE_4},
+    {k5, SDL_SCANCODE_5},
+    {k6, SDL_SCANCODE_6},
+    {k7, SDL_SCANCODE_7},
+    {k8, SDL_SCANCODE_8},
+    {k9, SDL_SCANCODE_9},
+    {k0, SDL_SCANCODE_0},
+    {kMinus, SDL_SCANCODE_MINUS},
+    {kEquals, SDL_SCANCODE_EQUALS},
+    {kBackspace, SDL_SCANCODE_BACKSPACE},
+    {kTab, SDL_SCANCODE_TAB},
+    {kQ, SDL_SCANCODE_Q},
+    {kW, SDL_SCANCODE_W},
+    {kE, SDL_SCANCODE_E},
+    {kR, SDL_SCANCODE_R},
+    {kT, SDL_SCANCODE_T},
+    {kY, SDL_SCANCODE_Y},
+    {kU, SDL_SCANCODE_U},
+    {kI, SDL_SCANCODE_I},
+    {kO, SDL_SCANCODE_O},
+    {kP, SDL_SCANCODE_P},
+    {kLeftBracket, SDL_SCANCODE_LEFTBRACKET},
+    {kRightBracket, SDL_SCANCODE_RIGHTBRACKET},
+    {kEnter, SDL_SCANCODE_RETURN},
+    {kA, SDL_SCANCODE_A},
+    {kS, SDL_SCANCODE_S},
+    {kD, SDL_SCANCODE_D},
+    {kF, SDL_SCANCODE_F},
+    {kG, SDL_SCANCODE_G},
+    {kH, SDL_SCANCODE_H},
+    {kJ, SDL_SCANCODE_J},
+    {kK, SDL_SCANCODE_K},
+    {kL, SDL_SCANCODE_L},
+    {kSemicolon, SDL_SCANCODE_SEMICOLON},
+    {kApostrophe, SDL_SCANCODE_APOSTROPHE},
+    {kGrave, SDL_SCANCODE_GRAVE},
+    {kBackslash, SDL_SCANCODE_BACKSLASH},
+    {kZ, SDL_SCANCODE_Z},
+    {kX, SDL_SCANCODE_X},
+    {kC, SDL_SCANCODE_C},
+    {kV, SDL_SCANCODE_V},
+    {kB, SDL_SCANCODE_B},
+    {kN, SDL_SCANCODE_N},
+    {kM, SDL_SCANCODE_M},
+    {kComma, SDL_SCANCODE_COMMA},
+    {kPeriod, SDL_SCANCODE_PERIOD},
+    {kSlash, SDL_SCANCODE_SLASH},
+    {kSpace, SDL_SCANCODE_SPACE},
+    {kF1, SDL_SCANCODE_F1},
+    {kF2, SDL_SCANCODE_F2},
+    {kF3, SDL_SCANCODE_F3},
+    {kF4, SDL_SCANCODE_F4},
+    {kF5, SDL_SCANCODE_F5},
+    {kF6, SDL_SCANCODE_F6},
+    {kF7, SDL_SCANCODE_F7},
+    {kF8, SDL_SCANCODE_F8},
+    {kF9, SDL_SCANCODE_F9},
+    {kF10, SDL_SCANCODE_F10},
+    {kF11, SDL_SCANCODE_F11},
+    {kF12, SDL_SCANCODE_F12},
+    {kKeypad0, SDL_SCANCODE_KP_0},
+    {kKeypad1, SDL_SCANCODE_KP_1},
+    {kKeypad2, SDL_SCANCODE_KP_2},
+    {kKeypad3, SDL_SCANCODE_KP_3},
+    {kKeypad4, SDL_SCANCODE_KP_4},
+    {kKeypad5, SDL_SCANCODE_KP_5},
+    {kKeypad6, SDL_SCANCODE_KP_6},
+    {kKeypad7, SDL_SCANCODE_KP_7},
+    {kKeypad8, SDL_SCANCODE_KP_8},
+    {kKeypad9, SDL_SCANCODE_KP_9},
+    {kKeypadPeriod, SDL_SCANCODE_KP_PERIOD},
+    {kKeypadSlash, SDL_SCANCODE_KP_DIVIDE},
+    {kKeypadStar, SDL_SCANCODE_KP_MULTIPLY},
+    {kKeypadMinus, SDL_SCANCODE_KP_MINUS},
+    {kKeypadPlus, SDL_SCANCODE_KP_PLUS},
+    {kKeypadEnter, SDL_SCANCODE_KP_ENTER},
+    {kInsert, SDL_SCANCODE_INSERT},
+    {kDelete, SDL_SCANCODE_DELETE},
+    {kHome, SDL_SCANCODE_HOME},
+    {kEnd, SDL_SCANCODE_END},
+    {kPageUp, SDL_SCANCODE_PAGEUP},
+    {kPageDown, SDL_SCANCODE_PAGEDOWN},
+    {kUp, SDL_SCANCODE_UP},
+    {kDown, SDL_SCANCODE_DOWN},
+    {kLeft, SDL_SCANCODE_LEFT},
+    {kRight, SDL_SCANCODE_RIGHT},
+};
+static_assert(IsKeyTable(kScancodes));
 
 bool IsKeypad(Keycap cap) { return cap >= Keycap::kKeypad0 && cap <= Keycap::kKeypadEnter; }
 
@@ -146,7 +160,7 @@ std::vector<KeyAction> KeyTranslator::Translate(const SDL_Event& event) {
     const bool alt = (sym.mod & KMOD_ALT) != 0;
     const bool enter = sym.scancode == SDL_SCANCODE_RETURN || sym.scancode == SDL_SCANCODE_KP_ENTER;
     const bool pause = sym.scancode == SDL_SCANCODE_PAUSE || sym.sym == SDLK_PAUSE;
-    const std::optional<Keycap> cap = KeycapOf(sym.scancode);
+    const std::optional<Keycap> cap = KeycapAt(kScancodes, sym.scancode);
     if (ctrl && (sym.sym == SDLK_c || pause)) {
       actions.push_back({KeyAction::Kind::kBreak, {}});
     } else if (sym.scancode == SDL_SCANCODE_F11 || (alt && enter)) {
