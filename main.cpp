@@ -61,8 +61,6 @@ constexpr const char* kHelp =
     "closed window, 1 when no display can be used or the display is lost (the\n"
     "terminal's input closed, the X display gone), 2 for a wrong argument.\n";
 
-constexpr int kExitWrongArgument = 2;
-
 // ---------------------------------------------------------------------------------------
 // Messages
 
@@ -91,18 +89,18 @@ void Complain(std::string_view message) {
 // A wrong command line: the complaint and where to read more. Returns the exit status.
 int WrongArgument(const std::string& message) {
   Complain(message + "; try 'wormfield --help'");
-  return kExitWrongArgument;
+  return pc::kExitWrongArgument;
 }
 
-// Writes text to stdout and makes sure it arrived. Returns the exit status: 0, or 1 with
-// a message when the write failed (a full disk, a closed pipe or descriptor).
+// Writes text to stdout and makes sure it arrived. Returns the exit status: success, or
+// failure with a message when the write failed (a full disk, a closed pipe or descriptor).
 int PrintOut(const std::string& text) {
   std::fputs(text.c_str(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     Complain(std::string("write error: ") + std::strerror(errno));
-    return 1;
+    return pc::kExitFailure;
   }
-  return 0;
+  return pc::kExitSuccess;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -246,8 +244,10 @@ int main(int argc, char** argv) {
   if (optind < argc) return WrongArgument(std::string("extra operand '") + argv[optind] + "'");
 
   std::unique_ptr<pc::Host> host = OpenHost(display, graphics);
-  if (!host) return 1;
+  if (!host) return pc::kExitFailure;
 
   const pc::Attachment attached(*host);
-  return pc::TheMachine().Run(RunProgram).status;
+  const pc::ProgramExit exit = pc::TheMachine().Run(RunProgram);
+  if (!exit.failure.empty()) Complain(exit.failure);
+  return exit.status;
 }

@@ -62,4 +62,4 @@ void Delay(std::uint16_t ms) {
   machine.WaitUntil(machine.Now() + ms);
 }
 
-void Halt(int status) { throw pc::ProgramExit{status}; }
+void Halt(int status) { throw pc::ProgramExit{status, false, {}}; }

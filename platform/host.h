@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/keyboard.h"
 #include "platform/surface.h"
@@ -13,11 +14,19 @@ namespace pc {
 
 using Millis = std::int64_t;
 
+// The program's exit statuses.
+inline constexpr int kExitSuccess = 0;        // Esc in the menu, or after a graphics error
+inline constexpr int kExitFailure = 1;        // no display to use, the display lost, no output
+inline constexpr int kExitWrongArgument = 2;  // a wrong command line
+inline constexpr int kExitBreak = 255;        // Ctrl-Break, or the window closed
+
 // Thrown to end the program with an exit status; main (or a test) catches it, so every
 // host is taken down in an orderly way.
 struct ProgramExit {
-  int status = 0;
+  int status = kExitSuccess;
   bool by_break = false;  // ended by Ctrl-Break
+  // Why a host ended the program, for main to print once the display is given back.
+  std::string failure;
 };
 
 enum class Mode { kText, kGraphics };
@@ -39,7 +48,8 @@ class Host {
   // Called while the program waits: blocks until input arrives or Now() reaches the
   // deadline (none: wait for ever). Keys and Ctrl-Break go into the keyboard. May return
   // early; the machine calls it again while its wait is not over. A host that must end
-  // the program at once (its window closed) throws ProgramExit.
+  // the program at once (its window closed, its display lost) throws ProgramExit, with the
+  // failure said in it.
   virtual void Wait(Keyboard& keyboard, std::optional<Millis> deadline) = 0;
   // Called when the program looks at the keyboard without waiting (KeyPressed): takes in
   // the input that has arrived. By default a wait whose deadline is now.
@@ -53,7 +63,7 @@ class Host {
   // By default it always can.
   virtual std::int16_t GraphicsStatus() { return 0; }
   // Called once when the program ends, before the host is destroyed: the host gives the
-  // display back (a terminal restored) and may say why the program ended.
+  // display back (a terminal restored).
   virtual void Finish(const ProgramExit& exit) = 0;
 };
 

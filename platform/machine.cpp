@@ -37,7 +37,7 @@ void Machine::CheckBreak() {
   text.NewLine();
   MarkChanged();
   ShowIfChanged();
-  throw ProgramExit{255, true};
+  throw ProgramExit{kExitBreak, true, {}};
 }
 
 ProgramExit Machine::Run(void (*program)()) {

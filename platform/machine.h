@@ -41,10 +41,10 @@ class Machine {
   // 0 when the graphics screen can be opened, else the graphics error code.
   std::int16_t GraphicsStatus() { return host_.GraphicsStatus(); }
   // Takes a pending Ctrl-Break: drops the waiting keys, writes "^C" and a line end on the
-  // text screen, shows it and ends the program with status 255.
+  // text screen, shows it and ends the program with kExitBreak.
   void CheckBreak();
   // Runs the program until it returns or ends with ProgramExit, then lets the host give
-  // the display back; the exit it ended with (status 0 when it returned).
+  // the display back; the exit it ended with (kExitSuccess when it returned).
   ProgramExit Run(void (*program)());
 
  private:

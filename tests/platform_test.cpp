@@ -130,6 +130,24 @@ TEST(HostDefaults, PollEndsNowGraphicsOpenTimeOfDayIsLocal) {
   EXPECT_TRUE(apart < 1000 || apart > kDay - 1000) << local << " against UTC " << utc;
 }
 
+// A host that loses its display at the program's first wait ends the program with the
+// failure, which Run hands back after the host has given the display back.
+TEST(Machine, AHostsFailureComesBackFromRunAfterItsFinish) {
+  struct FailingHost : BareHost {
+    void Wait(pc::Keyboard&, std::optional<pc::Millis>) override {
+      throw pc::ProgramExit{pc::kExitFailure, false, "the display is gone"};
+    }
+    void Finish(const pc::ProgramExit& exit) override { finished = exit.failure; }
+    std::optional<std::string> finished;
+  } host;
+  const pc::Attachment attached(host);
+  const pc::ProgramExit exit = pc::TheMachine().Run([] { ReadKey(); });
+  EXPECT_EQ(exit.status, 1);
+  EXPECT_FALSE(exit.by_break);
+  EXPECT_EQ(exit.failure, "the display is gone");
+  EXPECT_EQ(host.finished, "the display is gone");
+}
+
 // Attachments nest: one ending brings back the machine attached before, as it was.
 TEST(Attachment, EndingOneBringsBackTheMachineAttachedBefore) {
   pc::TestHost outer;

@@ -249,7 +249,6 @@ class TerminalHost final : public Host {
     RemovePixels();
     term::WriteToTerminal(STDOUT_FILENO, output_.Release());
     terminal_.GiveBack();
-    if (!failure_.empty()) std::fprintf(stderr, "wormfield: %s\n", failure_.c_str());
     // As on the PC, a Ctrl-Break leaves "^C" where the program stopped: here, the shell.
     if (exit.by_break) {
       std::fputs("^C\n", stdout);
@@ -271,7 +270,7 @@ class TerminalHost final : public Host {
   void Suspend();
   void PauseClock();
   void ResumeClock();
-  // Ends the program with status 1; Finish says why.
+  // Ends the program with kExitFailure and why, for main to say.
   [[noreturn]] void Fail(std::string why);
   [[noreturn]] void FailToDraw();
 
@@ -292,7 +291,6 @@ class TerminalHost final : public Host {
   // The terminal's size as it reports it, which the request for a larger one says; none:
   // the size composed.
   std::optional<std::pair<int, int>> reported_ = TerminalSize();
-  std::string failure_;  // why the terminal ended the program, for Finish to say
 
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::duration paused_total_{};
@@ -478,10 +476,7 @@ void TerminalHost::ResumeClock() {
   paused_total_ += std::chrono::steady_clock::now() - paused_since_;
 }
 
-void TerminalHost::Fail(std::string why) {
-  failure_ = std::move(why);
-  throw ProgramExit{1};
-}
+void TerminalHost::Fail(std::string why) { throw ProgramExit{kExitFailure, false, std::move(why)}; }
 
 }  // namespace
 

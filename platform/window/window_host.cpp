@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -86,6 +85,9 @@ std::string WhyNoVideo() {
            std::string(wayland);
   return why;
 }
+
+// How the program ends when another program destroyed the window.
+ProgramExit Gone() { return {kExitFailure, false, "the window was destroyed by another program"}; }
 
 // SDL's video drivers that show nothing to a person: they draw into memory, and read no
 // keyboard either.
@@ -264,10 +266,7 @@ void WindowHost::Close() {
   sdl_up_ = false;
 }
 
-void WindowHost::Finish(const ProgramExit&) {
-  if (gone_) std::fprintf(stderr, "wormfield: the window was destroyed by another program\n");
-  Close();
-}
+void WindowHost::Finish(const ProgramExit&) { Close(); }
 
 // ---------------------------------------------------------------------------------------
 // Showing
@@ -386,7 +385,7 @@ void WindowHost::Send(const std::vector<SDL_Rect>& rects, const Canvas& canvas) 
 // ---------------------------------------------------------------------------------------
 
 void WindowHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
-  if (gone_) throw ProgramExit{1};
+  if (gone_) throw Gone();
   Millis now = Now();
   Millis wake = deadline ? *deadline : -1;
   if (mode_ == Mode::kText) {
@@ -414,14 +413,14 @@ void WindowHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
     Refresh({{(column - 1) * 8, (row - 1) * 16 + 13, 8, 2}});
   }
   if (WatchedWindowGone()) gone_ = true;
-  if (gone_) throw ProgramExit{1};
+  if (gone_) throw Gone();
 }
 
 void WindowHost::Handle(const SDL_Event& event, Keyboard& keyboard) {
   switch (event.type) {
     case SDL_QUIT:
       // The window closed, or SIGINT/SIGTERM: the program ends at once.
-      throw ProgramExit{255};
+      throw ProgramExit{kExitBreak, false, {}};
     case SDL_SYSWMEVENT:
       if (x_ && event.syswm.msg != nullptr) {
         XNotice notice = ReadXEvent(*event.syswm.msg, *x_);

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/host.h"
+
 namespace pc::window {
 namespace {
 
@@ -43,12 +45,13 @@ int HandleXError(Display* display, XErrorEvent* error) {
 }
 
 // Xlib ends the process when this returns; nothing of the display can be used any more,
-// so the program leaves at once, without running the exit code that would talk to it.
+// so the program leaves at once, without running the exit code that would talk to it: the
+// one failure of a host that main cannot be left to print.
 int HandleLostDisplay(Display*) {
   static const char kMessage[] = "wormfield: the connection to the X display was lost\n";
   ssize_t ignored = write(STDERR_FILENO, kMessage, std::strlen(kMessage));
   (void)ignored;
-  _exit(1);
+  _exit(kExitFailure);
 }
 
 Display* DisplayOf(const XWindow& window) { return static_cast<Display*>(window.display); }

@@ -23,7 +23,7 @@ std::optional<XWindow> XWindowOf(SDL_Window* window);
 // handler that was there before.
 void WatchXErrors();
 // Called once the window is open: losing the X connection (the server ended or the link
-// broke) ends the program with status 1 and one line on stderr instead of Xlib's.
+// broke) ends the program with kExitFailure and one line on stderr instead of Xlib's.
 void EndOnLostDisplay();
 // Called with the window the program shows (again after SDL makes it anew, with 0 before the
 // program destroys it itself): X errors about that window mean another program destroyed it.
