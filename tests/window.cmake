@@ -25,3 +25,12 @@ wormfield_e2e_tests(window_e2e ${WORMFIELD_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/
                           destroyed_by_another_program desktop fullscreen_without_a_window_manager
                           small_window_shows_every_line small_desktop_starts_fullscreen lost_display
                           no_window_to_open)
+
+# The window with virtual game pads only, driven through the test program's input.
+add_executable(window_pad_driver e2e/window_pad_driver.cpp)
+target_link_libraries(window_pad_driver PRIVATE wormfield_game wormfield_window)
+wormfield_warnings(window_pad_driver)
+wormfield_e2e_tests(window_pad_e2e ${WORMFIELD_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window_pad_e2e.py
+                    WindowPads TIMEOUT 90
+                    ENVIRONMENT "WINDOW_PAD_DRIVER=$<TARGET_FILE:window_pad_driver>"
+                    CASES game_and_menu break_chord idle_wakes)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/window/keys.h"
+#include "platform/window/pad.h"
 #include "platform/window/picture.h"
 #include "platform/window/x11.h"
 
@@ -172,12 +173,13 @@ class WindowHost final : public Host {
       std::vector<std::uint32_t>(kTextPixelWidth * kTextPixelHeight);
   std::vector<std::uint32_t> next_;
   KeyTranslator keys_;
+  Pads pads_;
 };
 
 bool WindowHost::Open(std::string& why_not) {
-  // Only video (with its events): joystick or sensor subsystems make the event wait poll.
-  // SDL's signal handlers stay: SIGINT and SIGTERM arrive as a quit event and end the
-  // program as closing the window does.
+  // Video, and the game pads with SDL's joystick events off: with them on, or a sensor
+  // subsystem, the event wait would poll. SDL's signal handlers stay: SIGINT and SIGTERM
+  // arrive as a quit event and end the program as closing the window does.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (!ChooseVideoDriver(why_not)) return false;
@@ -187,6 +189,7 @@ bool WindowHost::Open(std::string& why_not) {
     return false;
   }
   sdl_up_ = true;
+  pads_.Open();
   if (const char* driver = SDL_GetCurrentVideoDriver();
       driver != nullptr && ShowsNoWindow(driver)) {
     why_not = std::string("SDL's video driver '") + driver + "' shows no window";
@@ -258,6 +261,7 @@ void WindowHost::Close() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   WatchWindow(0);
+  pads_.Close();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (sdl_up_) SDL_Quit();
   texture_ = nullptr;
@@ -392,6 +396,7 @@ void WindowHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
     Millis blink = NextCursorChange(now);
     if (wake < 0 || blink < wake) wake = blink;
   }
+  if (auto pad = pads_.Deadline(now); pad && (wake < 0 || *pad < wake)) wake = *pad;
   SDL_Event event;
   int got = 0;
   if (wake < 0) {
@@ -405,6 +410,11 @@ void WindowHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
     while (SDL_PollEvent(&event) != 0) Handle(event, keyboard);
     Apply(keys_.Flush(), keyboard);
   }
+  // With a pad connected, its layout is in the title.
+  if (pads_.Update(Now(), keyboard))
+    SDL_SetWindowTitle(window_, pads_.Connected()
+                                    ? (std::string("wormfield - ") + kPadLayout).c_str()
+                                    : "wormfield");
   if (mode_ == Mode::kText && CursorOn(Now()) != cursor_on_) {
     // Only the cursor's two lines change.
     cursor_on_ = !cursor_on_;

@@ -1,0 +1,146 @@
+// Reads the window's game pads through SDL's game controller API, and wakes the event wait
+// when a device is plugged in or out.
+#include "platform/window/pad.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace pc::window {
+namespace {
+
+// A frame of a 60 Hz display: how often connected pads are read.
+constexpr Millis kPadFrameMillis = 16;
+// After a device appears, udev may take a while to make it readable: the pads are looked
+// at again after each of these pauses.
+constexpr int kSettleMillis[] = {0, 250, 750, 1000};
+
+// The buttons in the pad layout's order, as SDL names them.
+constexpr SDL_GameControllerButton kButtons[kPadButtons] = {
+    SDL_CONTROLLER_BUTTON_A,
+    SDL_CONTROLLER_BUTTON_B,
+    SDL_CONTROLLER_BUTTON_X,
+    SDL_CONTROLLER_BUTTON_Y,
+    SDL_CONTROLLER_BUTTON_BACK,
+    SDL_CONTROLLER_BUTTON_START,
+    SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+    SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+    SDL_CONTROLLER_BUTTON_DPAD_UP,
+    SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+    SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+    SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+};
+
+PadState ReadPad(SDL_GameController* controller) {
+  PadState state;
+  for (int i = 0; i < kPadButtons; ++i)
+    if (SDL_GameControllerGetButton(controller, kButtons[i]) != 0)
+      state.Hold(static_cast<PadButton>(i));
+  const auto axis = [controller](SDL_GameControllerAxis which) {
+    return static_cast<float>(SDL_GameControllerGetAxis(controller, which)) / 32767.0f;
+  };
+  state.stick_x = axis(SDL_CONTROLLER_AXIS_LEFTX);
+  state.stick_y = axis(SDL_CONTROLLER_AXIS_LEFTY);
+  return state;
+}
+
+Uint32 WakeEvent() {
+  static const Uint32 type = SDL_RegisterEvents(1);
+  return type;
+}
+
+// Waits for changes in the device directory until `stop` is written, waking the event wait
+// after each change and again while the new device settles.
+void Watch(int watch, int stop) {
+  pollfd fds[] = {{watch, POLLIN, 0}, {stop, POLLIN, 0}};
+  for (;;) {
+    if (poll(fds, std::size(fds), -1) < 0) continue;
+    if ((fds[1].revents & POLLIN) != 0) return;
+    alignas(inotify_event) char changes[4096];
+    if (read(watch, changes, sizeof changes) <= 0) continue;
+    for (int pause : kSettleMillis) {
+      if (poll(&fds[1], 1, pause) > 0) return;
+      WakeForPads();
+    }
+  }
+}
+
+}  // namespace
+
+void WakeForPads() {
+  if (WakeEvent() == static_cast<Uint32>(-1)) return;
+  SDL_Event event{};
+  event.type = WakeEvent();
+  SDL_PushEvent(&event);
+}
+
+void Pads::Open() {
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
+  // SDL polls its event queue every millisecond while a joystick's events are on.
+  SDL_JoystickEventState(SDL_IGNORE);
+  SDL_GameControllerEventState(SDL_IGNORE);
+  WakeEvent();
+  open_ = true;
+  watch_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  stop_ = eventfd(0, EFD_CLOEXEC);
+  if (watch_ >= 0 && stop_ >= 0 &&
+      inotify_add_watch(watch_, "/dev/input", IN_CREATE | IN_DELETE | IN_ATTRIB) >= 0)
+    watcher_ = std::thread(Watch, watch_, stop_);
+}
+
+void Pads::Close() {
+  if (watcher_.joinable()) {
+    const std::uint64_t one = 1;
+    if (write(stop_, &one, sizeof one) == sizeof one)
+      watcher_.join();
+    else
+      watcher_.detach();
+  }
+  for (int* fd : {&watch_, &stop_}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
+  pads_.clear();
+  if (open_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  open_ = false;
+}
+
+bool Pads::Update(Millis now, Keyboard& keyboard) {
+  if (!open_) return false;
+  const bool had = Connected();
+  // Finds pads plugged in and out, and reads the state of each.
+  SDL_GameControllerUpdate();
+  for (auto it = pads_.begin(); it != pads_.end();) {
+    if (SDL_GameControllerGetAttached(it->second.controller) == SDL_TRUE) {
+      ++it;
+      continue;
+    }
+    SDL_GameControllerClose(it->second.controller);
+    it = pads_.erase(it);  // what it held is let go without typing anything
+  }
+  for (int i = 0, n = SDL_NumJoysticks(); i < n; ++i) {
+    if (SDL_IsGameController(i) != SDL_TRUE || pads_.contains(SDL_JoystickGetDeviceInstanceID(i)))
+      continue;
+    if (SDL_GameController* controller = SDL_GameControllerOpen(i))
+      pads_.emplace(SDL_JoystickGetDeviceInstanceID(i), Pad{controller, {}});
+  }
+  for (auto& [id, pad] : pads_) pad.keys.Update(ReadPad(pad.controller), now, keyboard);
+  return had != Connected();
+}
+
+std::optional<Millis> Pads::Deadline(Millis now) const {
+  if (pads_.empty()) return std::nullopt;
+  Millis wake = now + kPadFrameMillis;
+  for (const auto& [id, pad] : pads_)
+    if (auto deadline = pad.keys.Deadline(); deadline && *deadline < wake) wake = *deadline;
+  return wake;
+}
+
+}  // namespace pc::window

@@ -1,0 +1,52 @@
+// The window's game pads: every pad SDL's game controller API knows (its mapping database,
+// SDL_GAMECONTROLLERCONFIG), plugged in or out while the program runs, read as keyboards.
+#pragma once
+
+#include <SDL.h>  // IWYU pragma: keep (the parts of SDL are included through it)
+
+#include <map>
+#include <optional>
+#include <thread>
+
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/pad.h"
+
+namespace pc::window {
+
+// Called from any thread: wakes the window host's event wait to look at its pads again, as
+// a pad plugged in does.
+void WakeForPads();
+
+class Pads {
+ public:
+  Pads() = default;
+  ~Pads() { Close(); }
+  Pads(const Pads&) = delete;
+  Pads& operator=(const Pads&) = delete;
+
+  // Called once SDL's video is up. SDL's own joystick events stay off, so that its event
+  // wait sleeps while pads are connected: the pads are read at each wake instead. Without
+  // the game controller subsystem there are no pads, and nothing else changes.
+  void Open();
+  void Close();
+  // Called at every wake of the event wait: takes in the pads plugged in or out, and types
+  // what each pad's buttons and stick give. True when pads came or all went.
+  bool Update(Millis now, Keyboard& keyboard);
+  // When to wake next for the pads: once a frame while one is connected, sooner for a
+  // repeat or the break chord; nothing while none is.
+  std::optional<Millis> Deadline(Millis now) const;
+  bool Connected() const { return !pads_.empty(); }
+
+ private:
+  struct Pad {
+    SDL_GameController* controller;
+    PadKeys keys;
+  };
+  bool open_ = false;
+  std::map<SDL_JoystickID, Pad> pads_;
+  int watch_ = -1, stop_ = -1;  // the device directory's inotify descriptor, and its end
+  std::thread watcher_;
+};
+
+}  // namespace pc::window
