@@ -1,9 +1,9 @@
-# The window host: its key translation and picture on their own, and end-to-end runs of
-# the real binary in a virtual X server.
+# The window host: its key translation on its own, the picture maker it shows (the page's
+# too) without any display, and end-to-end runs of the real binary in a virtual X server.
 wormfield_gtest(window_keys_test window_keys_test.cpp)
 target_link_libraries(window_keys_test PRIVATE wormfield_window)
-wormfield_gtest(window_picture_test window_picture_test.cpp)
-target_link_libraries(window_picture_test PRIVATE wormfield_window)
+wormfield_gtest(picture_test picture_test.cpp)
+target_link_libraries(picture_test PRIVATE wormfield_picture)
 
 # End-to-end: each case starts its own Xvfb (a free display number) and the binary.
 include(${CMAKE_CURRENT_LIST_DIR}/e2e.cmake)

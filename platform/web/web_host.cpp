@@ -11,19 +11,19 @@
 #include <vector>
 
 #include "platform/palette.h"
+#include "platform/picture/picture.h"
 #include "platform/web/dom_keys.h"
-#include "platform/window/picture.h"
 
 namespace pc {
 namespace web {
 namespace {
 
 // The text screen as the window draws it: cells of the 8×16 font, the cursor's lines lit.
-using window::DrawCell;
-using window::DrawText;
-using window::kCursorBlinkMillis;
-using window::kTextPixelHeight;
-using window::kTextPixelWidth;
+using picture::kCellHeight;
+using picture::kCellWidth;
+using picture::kCursorBlinkMillis;
+using picture::kTextPixelHeight;
+using picture::kTextPixelWidth;
 
 // ---------------------------------------------------------------------------------------
 // The page's side
@@ -67,22 +67,15 @@ EM_ASYNC_JS(void, PageWaitForRestart, (), { await wormfieldPage.waitForRestart()
 // The host
 // ---------------------------------------------------------------------------------------
 
-// 0xAARRGGBB as the bytes R, G, B, A that the canvas takes.
-constexpr std::uint32_t CanvasPixel(std::uint32_t argb) {
-  return (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
-}
-
-constexpr std::array<std::uint32_t, 16> kCanvasPalette = [] {
-  std::array<std::uint32_t, 16> colours{};
+// The colours as the bytes R, G, B, A that the canvas takes.
+constexpr picture::Palette kCanvasPalette = [] {
+  picture::Palette colours{};
   for (std::size_t i = 0; i < colours.size(); ++i) {
     const Rgb& c = kVgaPalette[i];
     colours[i] = 0xFF000000u | std::uint32_t{c.b} << 16 | std::uint32_t{c.g} << 8 | c.r;
   }
   return colours;
 }();
-
-constexpr int kCellWidth = kTextPixelWidth / kTextColumns;  // 8×16, as the page knows
-constexpr int kCellHeight = kTextPixelHeight / kTextRows;
 
 // The index of pixel (x, y) in a picture of that width.
 constexpr std::size_t At(int x, int y, int width) {
@@ -93,7 +86,7 @@ constexpr std::size_t At(int x, int y, int width) {
 struct Box {
   int left = kGraphWidth, top = kGraphHeight, right = -1, bottom = -1;
   bool Empty() const { return right < left; }
-  void Add(const window::Rect& r) {
+  void Add(const Rect& r) {
     left = std::min(left, r.x);
     right = std::max(right, r.x + r.w - 1);
     top = std::min(top, r.y);
@@ -109,8 +102,7 @@ Box Changed(const Pixel* before, const Pixel* after, int height, bool all) {
   if (all) {
     box.Add({0, 0, kGraphWidth, height});
   } else {
-    for (const window::Rect& r : window::ChangedRects(before, after, kGraphWidth, height))
-      box.Add(r);
+    for (const Rect& r : picture::ChangedRects(before, after, kGraphWidth, height)) box.Add(r);
   }
   return box;
 }
@@ -144,8 +136,7 @@ class WebHost final : public Host {
   // Graphics: the palette indices and background colour the canvas shows.
   std::vector<std::uint8_t> shown_ = std::vector<std::uint8_t>(kGraphWidth * kGraphHeight);
   std::uint8_t background_ = 0;
-  // Text: the screen drawn anew, then in the canvas's byte order to compare with rgba_; and
-  // the cursor's cell drawn lit.
+  // Text: the screen drawn anew, to compare with rgba_; and the cursor's cell drawn lit.
   std::array<std::uint32_t, kCellWidth * kCellHeight> cursor_cell_{};
   std::vector<std::uint32_t> drawn_ =
       std::vector<std::uint32_t>(kTextPixelWidth * kTextPixelHeight);
@@ -185,8 +176,7 @@ void WebHost::ShowGraphics(const Surface& surface) {
 }
 
 void WebHost::ShowText(const TextScreen& text) {
-  DrawText(text, false, drawn_.data());
-  for (std::uint32_t& pixel : drawn_) pixel = CanvasPixel(pixel);
+  picture::DrawText(text, false, drawn_.data(), kCanvasPalette);
   const Box box = Changed(rgba_.data(), drawn_.data(), kTextPixelHeight, !canvas_valid_);
   for (int y = box.top; y <= box.bottom; ++y) {
     const std::size_t i = At(box.left, y, kTextPixelWidth);
@@ -196,13 +186,10 @@ void WebHost::ShowText(const TextScreen& text) {
 
   // The page blinks the cursor itself, from its cell drawn lit: the program need not wake
   // for it.
-  int x = (text.CursorColumn() - 1) * kCellWidth, y = (text.CursorRow() - 1) * kCellHeight;
-  DrawCell(text, text.CursorColumn(), text.CursorRow(), true, drawn_.data());
-  for (int line = 0; line < kCellHeight; ++line)
-    for (int column = 0; column < kCellWidth; ++column)
-      cursor_cell_[At(column, line, kCellWidth)] =
-          CanvasPixel(drawn_[At(x + column, y + line, kTextPixelWidth)]);
-  PageCursor(cursor_cell_.data(), x, y, kCursorBlinkMillis);
+  const Rect cell = picture::CellPixels({text.CursorColumn() - 1, text.CursorRow() - 1, 1, 1});
+  picture::DrawCellAt(text, text.CursorColumn(), text.CursorRow(), true, cursor_cell_.data(),
+                      kCellWidth, kCanvasPalette);
+  PageCursor(cursor_cell_.data(), cell.x, cell.y, kCursorBlinkMillis);
 }
 
 void WebHost::Draw(const Box& box) {

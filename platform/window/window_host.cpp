@@ -14,14 +14,18 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/picture/picture.h"
 #include "platform/window/keys.h"
 #include "platform/window/pad.h"
-#include "platform/window/picture.h"
 #include "platform/window/x11.h"
 
 namespace pc {
 namespace window {
 namespace {
+
+using picture::Canvas;
+using picture::kTextPixelHeight;
+using picture::kTextPixelWidth;
 
 // The smallest window the window managers are asked to allow: the picture at its own size.
 constexpr int kMinimumWidth = kGraphWidth, kMinimumHeight = kGraphHeight;
@@ -197,7 +201,7 @@ bool WindowHost::Open(std::string& why_not) {
   }
   SDL_Rect usable{0, 0, kGraphWidth, kGraphHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  int scale = FirstWindowScale(usable.w, usable.h);
+  int scale = picture::FirstWindowScale(usable.w, usable.h);
   window_ = SDL_CreateWindow("wormfield", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kGraphWidth * std::max(scale, 1), kGraphHeight * std::max(scale, 1),
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
@@ -224,7 +228,7 @@ bool WindowHost::Open(std::string& why_not) {
   }
   // The PC starts in text mode: blank, the cursor at the top left.
   SDL_ShowWindow(window_);
-  DrawText(text_, cursor_on_, picture_.data());
+  picture::DrawText(text_, cursor_on_, picture_.data());
   Refresh({});
   return true;
 }
@@ -281,15 +285,15 @@ void WindowHost::Show(const Screen& screen) {
   mode_ = screen.mode;
   next_.resize(std::size_t(PictureWidth()) * std::size_t(PictureHeight()));
   if (mode_ == Mode::kGraphics) {
-    DrawGraphics(screen.graphics, next_.data());
+    picture::DrawGraphics(screen.graphics, next_.data());
   } else {
     text_ = screen.text;
-    cursor_on_ = CursorOn(Now());
-    DrawText(text_, cursor_on_, next_.data());
+    cursor_on_ = picture::CursorOn(Now());
+    picture::DrawText(text_, cursor_on_, next_.data());
   }
   std::vector<Rect> changed;
   if (same_mode) {
-    changed = ChangedRects(picture_.data(), next_.data(), PictureWidth(), PictureHeight());
+    changed = picture::ChangedRects(picture_.data(), next_.data(), PictureWidth(), PictureHeight());
   } else {
     canvas_stale_ = true;  // the other mode's picture, or nothing yet
   }
@@ -345,15 +349,16 @@ void WindowHost::Refresh(const std::vector<Rect>& changed, bool resend) {
   if (canvas_stale_ || shown.x != drawn_size_.x || shown.y != drawn_size_.y) {
     for (int y = 0; y < canvas.height; ++y)
       std::fill_n(canvas.pixels + std::ptrdiff_t{y} * canvas.pitch, canvas.width, 0xFF000000u);
-    fit_ = mode_ == Mode::kText ? FitText(shown.x, shown.y) : FitPicture(shown.x, shown.y);
-    ScalePicture(picture_.data(), PictureWidth(), PictureHeight(), canvas, fit_, fit_);
+    fit_ = mode_ == Mode::kText ? picture::FitText(shown.x, shown.y)
+                                : picture::FitPicture(shown.x, shown.y);
+    picture::ScalePicture(picture_.data(), PictureWidth(), PictureHeight(), canvas, fit_, fit_);
     drawn_size_ = shown;
     canvas_stale_ = false;
     resend = true;
   } else {
     for (const Rect& part : changed) {
-      Rect r = ScaledRect(part, PictureWidth(), PictureHeight(), fit_);
-      ScalePicture(picture_.data(), PictureWidth(), PictureHeight(), canvas, fit_, r);
+      Rect r = picture::ScaledRect(part, PictureWidth(), PictureHeight(), fit_);
+      picture::ScalePicture(picture_.data(), PictureWidth(), PictureHeight(), canvas, fit_, r);
       if (!r.Empty()) rects.push_back({r.x, r.y, r.w, r.h});
     }
   }
@@ -393,7 +398,7 @@ void WindowHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
   Millis now = Now();
   Millis wake = deadline ? *deadline : -1;
   if (mode_ == Mode::kText) {
-    Millis blink = NextCursorChange(now);
+    Millis blink = picture::NextCursorChange(now);
     if (wake < 0 || blink < wake) wake = blink;
   }
   if (auto pad = pads_.Deadline(now); pad && (wake < 0 || *pad < wake)) wake = *pad;
@@ -415,12 +420,12 @@ void WindowHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
     SDL_SetWindowTitle(window_, pads_.Connected()
                                     ? (std::string("wormfield - ") + kPadLayout).c_str()
                                     : "wormfield");
-  if (mode_ == Mode::kText && CursorOn(Now()) != cursor_on_) {
+  if (mode_ == Mode::kText && picture::CursorOn(Now()) != cursor_on_) {
     // Only the cursor's two lines change.
     cursor_on_ = !cursor_on_;
     int column = text_.CursorColumn(), row = text_.CursorRow();
-    DrawCell(text_, column, row, cursor_on_, picture_.data());
-    Refresh({{(column - 1) * 8, (row - 1) * 16 + 13, 8, 2}});
+    picture::DrawCell(text_, column, row, cursor_on_, picture_.data());
+    Refresh({picture::CursorPixels(column, row)});
   }
   if (WatchedWindowGone()) gone_ = true;
   if (gone_) throw Gone();

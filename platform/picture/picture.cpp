@@ -1,60 +1,58 @@
-// Drawing the window's picture from the virtual PC's screens, and scaling it into the window.
-#include "platform/window/picture.h"
+// Drawing the PC's screens as the pixels of a VGA monitor's picture, and scaling that
+// picture into an output.
+#include "platform/picture/picture.h"
 
 #include <algorithm>
 #include <array>
 
 #include "platform/glyphs/fonts.h"
-#include "platform/palette.h"
 
-namespace pc::window {
-namespace {
+namespace pc::picture {
 
-constexpr int kCellWidth = 8;
-constexpr int kCellHeight = 16;
-// The underline cursor covers these scan lines of its cell.
-constexpr int kCursorFirstLine = 13;
-constexpr int kCursorLastLine = 14;
-
-constexpr std::uint32_t Argb(Rgb c) {
-  return 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+Rect CellPixels(Rect cells) {
+  return {cells.x * kCellWidth, cells.y * kCellHeight, cells.w * kCellWidth, cells.h * kCellHeight};
 }
 
-constexpr std::array<std::uint32_t, 16> kArgb = [] {
-  std::array<std::uint32_t, 16> argb{};
-  for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = Argb(kVgaPalette[i]);
-  return argb;
-}();
+Rect CursorPixels(int column, int row) {
+  return {(column - 1) * kCellWidth, (row - 1) * kCellHeight + kCursorFirstLine, kCellWidth,
+          kCursorLines};
+}
 
-}  // namespace
-
-void DrawGraphics(const Surface& surface, std::uint32_t* pixels) {
-  std::array<std::uint32_t, 16> shown = kArgb;
-  shown[0] = kArgb[surface.Background() & 0x0F];
+void DrawGraphics(const Surface& surface, std::uint32_t* pixels, const Palette& palette) {
+  Palette shown = palette;
+  shown[0] = palette[surface.Background() & 0x0F];
   const std::uint8_t* index = surface.Pixels();
   for (int i = 0; i < kGraphWidth * kGraphHeight; ++i) pixels[i] = shown[index[i] & 0x0F];
 }
 
-void DrawCell(const TextScreen& text, int column, int row, bool cursor_on, std::uint32_t* pixels) {
+void DrawCellAt(const TextScreen& text, int column, int row, bool cursor_on, std::uint32_t* top,
+                int pitch, const Palette& palette) {
   const Cell& cell = text.At(column, row);
   const std::array<std::uint8_t, 16>& glyph = kFont8x16[cell.ch];
-  std::uint32_t fg = kArgb[cell.Foreground()];
-  std::uint32_t bg = kArgb[cell.Background()];
-  bool cursor_here = cursor_on && column == text.CursorColumn() && row == text.CursorRow();
-  std::uint32_t* top =
-      pixels + (row - 1) * kCellHeight * kTextPixelWidth + (column - 1) * kCellWidth;
+  const std::uint32_t fg = palette[cell.Foreground()];
+  const std::uint32_t bg = palette[cell.Background()];
+  const bool cursor_here = cursor_on && column == text.CursorColumn() && row == text.CursorRow();
   for (int line = 0; line < kCellHeight; ++line) {
     std::uint8_t bits = glyph[static_cast<std::size_t>(line)];
-    if (cursor_here && line >= kCursorFirstLine && line <= kCursorLastLine) bits = 0xFF;
-    std::uint32_t* out = top + line * kTextPixelWidth;
+    if (cursor_here && line >= kCursorFirstLine && line < kCursorFirstLine + kCursorLines)
+      bits = 0xFF;
+    std::uint32_t* out = top + std::ptrdiff_t{line} * pitch;
     for (int x = 0; x < kCellWidth; ++x) out[x] = (bits & (0x80 >> x)) ? fg : bg;
   }
 }
 
-void DrawText(const TextScreen& text, bool cursor_on, std::uint32_t* pixels) {
+void DrawCell(const TextScreen& text, int column, int row, bool cursor_on, std::uint32_t* pixels,
+              const Palette& palette) {
+  const Rect cell = CellPixels({column - 1, row - 1, 1, 1});
+  DrawCellAt(text, column, row, cursor_on, pixels + cell.y * kTextPixelWidth + cell.x,
+             kTextPixelWidth, palette);
+}
+
+void DrawText(const TextScreen& text, bool cursor_on, std::uint32_t* pixels,
+              const Palette& palette) {
   for (int row = 1; row <= kTextRows; ++row)
     for (int column = 1; column <= kTextColumns; ++column)
-      DrawCell(text, column, row, cursor_on, pixels);
+      DrawCell(text, column, row, cursor_on, pixels, palette);
 }
 
 Rect FitPicture(int width, int height) {
@@ -182,4 +180,4 @@ bool CursorOn(Millis t) { return (t / kCursorBlinkMillis) % 2 == 0; }
 
 Millis NextCursorChange(Millis t) { return (t / kCursorBlinkMillis + 1) * kCursorBlinkMillis; }
 
-}  // namespace pc::window
+}  // namespace pc::picture

@@ -1,36 +1,63 @@
-// The picture the window shows, drawn on the CPU: the graphics surface or the text screen
-// as 0xAARRGGBB pixels in the VGA palette, and how it is scaled into the window.
+// The PC's screen as the picture a VGA monitor shows, drawn on the CPU: the graphics
+// surface or the text screen (the 8×16 font, the underline cursor and its blink) as 32-bit
+// pixels of the VGA palette, and how that picture is scaled into an output of any size.
+// The window and the page both draw with it.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/palette.h"
+#include "platform/rect.h"
 #include "platform/surface.h"
 #include "platform/text_screen.h"
 
-namespace pc::window {
+namespace pc::picture {
 
-inline constexpr int kTextPixelWidth = kTextColumns * 8;  // 640: cells of the 8×16 font
-inline constexpr int kTextPixelHeight = kTextRows * 16;   // 400
+// A text cell of the picture: the 8×16 font's glyph.
+inline constexpr int kCellWidth = 8;
+inline constexpr int kCellHeight = 16;
+inline constexpr int kTextPixelWidth = kTextColumns * kCellWidth;  // 640
+inline constexpr int kTextPixelHeight = kTextRows * kCellHeight;   // 400
+// The underline cursor lights these scan lines of its cell.
+inline constexpr int kCursorFirstLine = 13;
+inline constexpr int kCursorLines = 2;
 // The VGA cursor is on for 8 frames of 70 Hz and off for 8.
 inline constexpr Millis kCursorBlinkMillis = 8 * 1000 / 70;
 
-// Draws the surface, 640×480 pixels, a row after the other.
-void DrawGraphics(const Surface& surface, std::uint32_t* pixels);
-// Draws the text screen, 640×400 pixels, with its cursor when cursor_on.
-void DrawText(const TextScreen& text, bool cursor_on, std::uint32_t* pixels);
-// Draws one cell of the text screen (column, row from 1) into the 640×400 pixels.
-void DrawCell(const TextScreen& text, int column, int row, bool cursor_on, std::uint32_t* pixels);
+// The 16 colours as the pixels of an output take them.
+using Palette = std::array<std::uint32_t, 16>;
+// 0xAARRGGBB, as SDL's window pixels take them.
+inline constexpr Palette kArgb = [] {
+  Palette argb{};
+  for (std::size_t i = 0; i < argb.size(); ++i) {
+    const Rgb& c = kVgaPalette[i];
+    argb[i] = 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+  }
+  return argb;
+}();
 
-struct Rect {
-  int x = 0, y = 0, w = 0, h = 0;
-  bool operator==(const Rect&) const = default;
-  bool Empty() const { return w <= 0 || h <= 0; }
-};
+// The pixels of the text picture that show the cells (columns, rows from 0).
+Rect CellPixels(Rect cells);
+// The pixels of the text picture that the cursor lights when it is at (column, row) from 1.
+Rect CursorPixels(int column, int row);
+
+// Draws the surface, 640×480 pixels, a row after the other.
+void DrawGraphics(const Surface& surface, std::uint32_t* pixels, const Palette& palette = kArgb);
+// Draws the text screen, 640×400 pixels, with its cursor when cursor_on.
+void DrawText(const TextScreen& text, bool cursor_on, std::uint32_t* pixels,
+              const Palette& palette = kArgb);
+// Draws one cell of the text screen (column, row from 1) into the 640×400 pixels.
+void DrawCell(const TextScreen& text, int column, int row, bool cursor_on, std::uint32_t* pixels,
+              const Palette& palette = kArgb);
+// Draws the cell alone into 8×16 pixels, `pitch` pixels from a row to the next.
+void DrawCellAt(const TextScreen& text, int column, int row, bool cursor_on, std::uint32_t* top,
+                int pitch, const Palette& palette = kArgb);
 
 // Pixels to draw into: width × height 0xAARRGGBB pixels, `pitch` pixels from a row to the next.
 struct Canvas {
@@ -97,4 +124,4 @@ std::vector<Rect> ChangedRects(const Pixel* before, const Pixel* after, int widt
 bool CursorOn(Millis t);
 Millis NextCursorChange(Millis t);
 
-}  // namespace pc::window
+}  // namespace pc::picture

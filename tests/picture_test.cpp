@@ -1,24 +1,26 @@
-// The window host's picture: the screens drawn in the VGA palette with the 8×16 font and
-// cursor, and where the picture sits in windows of various sizes.
+// The picture maker: the screens drawn in the VGA palette with the 8×16 font and cursor,
+// and where the picture sits in outputs of various sizes.
+#include "platform/picture/picture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/glyphs/codepage.h"
 #include "platform/glyphs/fonts.h"
-#include "platform/window/picture.h"
 
-namespace pc::window {
+namespace pc::picture {
 namespace {
 
 constexpr std::uint32_t kBlack = 0xFF000000, kBlue = 0xFF0000AA, kGreen = 0xFF00AA00,
                         kRed = 0xFFAA0000, kGrey = 0xFFAAAAAA, kYellow = 0xFFFFFF55,
                         kWhite = 0xFFFFFFFF;
 
-TEST(WindowPicture, GraphicsShowThePaletteAndTheBackgroundColourForIndexZero) {
+TEST(Picture, GraphicsShowThePaletteAndTheBackgroundColourForIndexZero) {
   Surface surface;
   surface.SetColour(2);
   surface.Line(150, 151, 150, 399);
@@ -42,7 +44,7 @@ TEST(WindowPicture, GraphicsShowThePaletteAndTheBackgroundColourForIndexZero) {
   EXPECT_EQ(at(150, 200), kGreen);
 }
 
-std::vector<std::uint32_t> CellPixels(const std::vector<std::uint32_t>& px, int column, int row) {
+std::vector<std::uint32_t> CellOf(const std::vector<std::uint32_t>& px, int column, int row) {
   std::vector<std::uint32_t> cell;
   for (int line = 0; line < 16; ++line)
     for (int x = 0; x < 8; ++x)
@@ -55,7 +57,7 @@ std::vector<std::uint32_t> CellPixels(const std::vector<std::uint32_t>& px, int 
 // background, '?' for any other colour.
 std::vector<std::string> Shape(const std::vector<std::uint32_t>& px, int column, int row,
                                std::uint32_t fg, std::uint32_t bg) {
-  const std::vector<std::uint32_t> cell = CellPixels(px, column, row);
+  const std::vector<std::uint32_t> cell = CellOf(px, column, row);
   std::vector<std::string> lines(16);
   for (std::size_t i = 0; i < cell.size(); ++i)
     lines[i / 8] += cell[i] == fg ? '#' : cell[i] == bg ? '.' : '?';
@@ -78,7 +80,7 @@ int Pixels(std::uint8_t ch) {
   return n;
 }
 
-TEST(WindowPicture, TextCellsShowTheirGlyphInTheirColoursWithTheCursorUnderlined) {
+TEST(Picture, TextCellsShowTheirGlyphInTheirColoursWithTheCursorUnderlined) {
   TextScreen text;
   text.SetForeground(14);
   text.SetBackground(1);
@@ -123,7 +125,7 @@ TEST(WindowPicture, TextCellsShowTheirGlyphInTheirColoursWithTheCursorUnderlined
 
   // The cursor: two lines near the bottom of its cell in the cell's foreground.
   DrawText(text, /*cursor_on=*/true, px.data());
-  std::vector<std::uint32_t> cursor = CellPixels(px, 40, 12);
+  std::vector<std::uint32_t> cursor = CellOf(px, 40, 12);
   for (int line = 0; line < 16; ++line) {
     SCOPED_TRACE(line);
     std::uint32_t want = (line == 13 || line == 14) ? kGrey : kBlack;
@@ -136,7 +138,32 @@ TEST(WindowPicture, TextCellsShowTheirGlyphInTheirColoursWithTheCursorUnderlined
   EXPECT_EQ(Shape(px, 40, 12, kGrey, kBlack), kBlankCell);
 }
 
-TEST(WindowPicture, PictureFitsByWholeMultiplesCentredWithBars) {
+TEST(Picture, TheCursorsPixelsAreExactlyThoseItsBlinkChanges) {
+  // A host that redraws only CursorPixels on a blink must catch every pixel the cursor
+  // lights, and a cell drawn there must land where its cells are said to be.
+  for (auto [column, row] : {std::pair{1, 1}, std::pair{40, 12}, std::pair{80, 25}}) {
+    SCOPED_TRACE(testing::Message() << column << "," << row);
+    TextScreen text;
+    text.MoveCursor(column, row);
+    std::vector<std::uint32_t> off(kTextPixelWidth * kTextPixelHeight), on = off;
+    DrawText(text, false, off.data());
+    DrawText(text, true, on.data());
+    const Rect cursor = CursorPixels(column, row);
+    const Rect cell = CellPixels({column - 1, row - 1, 1, 1});
+    int changed = 0;
+    for (int y = 0; y < kTextPixelHeight; ++y)
+      for (int x = 0; x < kTextPixelWidth; ++x) {
+        const std::size_t i = std::size_t(y * kTextPixelWidth + x);
+        if (off[i] == on[i]) continue;
+        ++changed;
+        EXPECT_TRUE(cursor.Contains(x, y)) << x << "," << y;
+        EXPECT_TRUE(cell.Contains(x, y)) << x << "," << y;
+      }
+    EXPECT_EQ(changed, cursor.w * cursor.h);
+  }
+}
+
+TEST(Picture, PictureFitsByWholeMultiplesCentredWithBars) {
   struct Fit {
     int width, height;
     Rect want;
@@ -159,7 +186,7 @@ TEST(WindowPicture, PictureFitsByWholeMultiplesCentredWithBars) {
   }
 }
 
-TEST(WindowPicture, FirstWindowIsTheLargestMultipleThatFitsComfortablyElseFullscreen) {
+TEST(Picture, FirstWindowIsTheLargestMultipleThatFitsComfortablyElseFullscreen) {
   struct Desk {
     int width, height, scale;
   };
@@ -183,7 +210,7 @@ std::vector<std::uint32_t> Scaled(const std::vector<std::uint32_t>& source, int 
   return out;
 }
 
-TEST(WindowPicture, WholeNumberScalesCopyEveryPixelExactly) {
+TEST(Picture, WholeNumberScalesCopyEveryPixelExactly) {
   Surface surface;
   surface.SetColour(2);
   surface.Rectangle(150, 150, 400, 400);
@@ -204,7 +231,7 @@ TEST(WindowPicture, WholeNumberScalesCopyEveryPixelExactly) {
   }
 }
 
-TEST(WindowPicture, TextRowsComeOutEvenAndExactInsideThePicturesArea) {
+TEST(Picture, TextRowsComeOutEvenAndExactInsideThePicturesArea) {
   // Text rows of one pixel, lit and dark in turn, under a line of menu text: in each
   // output the text screen must sit inside the 4:3 area with every row the same whole
   // number of pixel rows, each pixel its source's colour, and nothing drawn around it.
@@ -270,7 +297,7 @@ TEST(WindowPicture, TextRowsComeOutEvenAndExactInsideThePicturesArea) {
     ASSERT_NEAR((out[y] & 0xFF) / 255.0, 0.5, 0.11) << "row " << y;
 }
 
-TEST(WindowPicture, ShrunkPictureKeepsEveryOnePixelLine) {
+TEST(Picture, ShrunkPictureKeepsEveryOnePixelLine) {
   // The field with a worm's head and an item, in windows smaller than 640×480: each pixel
   // of their outlines must leave a mark on the green.
   Surface surface;
@@ -299,7 +326,7 @@ TEST(WindowPicture, ShrunkPictureKeepsEveryOnePixelLine) {
   }
 }
 
-TEST(WindowPicture, RedrawingWhatChangedGivesTheWholePictureRedrawn) {
+TEST(Picture, RedrawingWhatChangedGivesTheWholePictureRedrawn) {
   // Two text screens a cursor blink and a menu line apart, and two graphics pictures a
   // worm's step apart: scaling only the changed rectangles over the old picture must give
   // what scaling the new picture whole gives, at whole and broken scales alike.
@@ -365,7 +392,7 @@ TEST(WindowPicture, RedrawingWhatChangedGivesTheWholePictureRedrawn) {
   EXPECT_EQ(step[1], (Rect{10, 470, 3, 1}));
 }
 
-TEST(WindowPicture, CursorChangesExactlyWhenTheHostIsToldToWake) {
+TEST(Picture, CursorChangesExactlyWhenTheHostIsToldToWake) {
   // The host sleeps until NextCursorChange: the cursor must not change before it, and must
   // change at it, or the blink would stall or be missed.
   for (Millis t = 0; t < 2000; t += 7) {
@@ -379,4 +406,4 @@ TEST(WindowPicture, CursorChangesExactlyWhenTheHostIsToldToWake) {
 }
 
 }  // namespace
-}  // namespace pc::window
+}  // namespace pc::picture
