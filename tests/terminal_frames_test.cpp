@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "composed_frames.h"
 #include "game_driver.h"
 #include "platform/glyphs/codepage.h"
 #include "platform/surface.h"
@@ -114,14 +115,14 @@ TEST(BlockColour, ThinMarksWinOverTheirGround) {
     SCOPED_TRACE(c.name);
     Image image = Filled(10, 10, kGreen);
     c.draw(image);
-    EXPECT_EQ(pc::term::BlockColour(image, 0, 0, 10), c.expected);
+    EXPECT_EQ(composed::BlockColour(image, 0, 0, 10), c.expected);
   }
 }
 
 TEST(BlockColour, BlocksReachingPastThePictureCountOnlyItsPixels) {
   Image image = Filled(10, 10, kGreen);
-  EXPECT_EQ(pc::term::BlockColour(image, 5, 5, 10), kGreen);
-  EXPECT_EQ(pc::term::BlockColour(image, 10, 0, 10), kBlack);  // wholly outside: background
+  EXPECT_EQ(composed::BlockColour(image, 5, 5, 10), kGreen);
+  EXPECT_EQ(composed::BlockColour(image, 10, 0, 10), kBlack);  // wholly outside: background
 }
 
 TEST(HalfBlocks, AWormCellOnTheFieldAtEveryScale) {
@@ -147,15 +148,15 @@ TEST(HalfBlocks, AWormCellOnTheFieldAtEveryScale) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.block);
     const auto layout =
-        pc::term::ChooseLayout(image, {}, CellShape::kHalfBlocks, c.columns, c.rows);
+        composed::ChooseLayout(image, {}, CellShape::kHalfBlocks, c.columns, c.rows);
     ASSERT_TRUE(layout.has_value());
     EXPECT_EQ(layout->block, c.block);
     Frame frame(c.columns, c.rows);
-    pc::term::DrawHalfBlocks(image, {}, *layout, frame);
+    composed::DrawHalfBlocks(image, {}, *layout, frame);
     EXPECT_EQ(PixelRows(frame), c.pixels);
   }
-  EXPECT_FALSE(pc::term::ChooseLayout(image, {}, CellShape::kHalfBlocks, 2, 2).has_value());
-  EXPECT_FALSE(pc::term::ChooseLayout(image, {}, CellShape::kHalfBlocks, 3, 1).has_value());
+  EXPECT_FALSE(composed::ChooseLayout(image, {}, CellShape::kHalfBlocks, 2, 2).has_value());
+  EXPECT_FALSE(composed::ChooseLayout(image, {}, CellShape::kHalfBlocks, 3, 1).has_value());
 }
 
 TEST(HalfBlocks, AnOutlineClosingTheFieldIsALineOrNothingNeverACell) {
@@ -174,9 +175,9 @@ TEST(HalfBlocks, AnOutlineClosingTheFieldIsALineOrNothingNeverACell) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.block);
     const pc::term::Layout layout =
-        pc::term::LayoutFor(image, {}, c.block, CellShape::kHalfBlocks, 40, 40);
+        composed::LayoutFor(image, {}, c.block, CellShape::kHalfBlocks, 40, 40);
     Frame frame(40, 40);
-    pc::term::DrawHalfBlocks(image, {}, layout, frame);
+    composed::DrawHalfBlocks(image, {}, layout, frame);
     const std::vector<std::string> rows = PixelRows(frame);
     int across = 0, down = 0;
     for (const std::string& row : rows) {
@@ -194,13 +195,13 @@ TEST(HalfBlocks, ContentIsCroppedToTheGridAndCentred) {
   Image image = Filled(60, 60, kBlack);
   for (int y = 40; y < 50; ++y)
     for (int x = 20; x < 30; ++x) image.pixels[static_cast<std::size_t>(y * 60 + x)] = kGreen;
-  const auto layout = pc::term::ChooseLayout(image, {}, CellShape::kHalfBlocks, 5, 3);
+  const auto layout = composed::ChooseLayout(image, {}, CellShape::kHalfBlocks, 5, 3);
   ASSERT_TRUE(layout.has_value());
   EXPECT_EQ(layout->block, 2);
   EXPECT_EQ(layout->x0, 20);
   EXPECT_EQ(layout->y0, 40);
   Frame frame(5, 3);
-  pc::term::DrawHalfBlocks(image, {}, *layout, frame);
+  composed::DrawHalfBlocks(image, {}, *layout, frame);
   EXPECT_EQ(PixelRows(frame),
             (std::vector<std::string>{"ggggg", "ggggg", "ggggg", "ggggg", "ggggg", "kkkkk"}));
 }
@@ -211,11 +212,11 @@ TEST(HalfBlocks, LabelsAreTextAtTheirPlace) {
     for (int x = 0; x < 16; ++x)
       image.pixels[static_cast<std::size_t>(y * 40 + x)] = pc::term::kMasked;
   const std::vector<Label> labels = {{0, 10, kWhite, U"Hé"}};
-  const auto layout = pc::term::ChooseLayout(image, labels, CellShape::kHalfBlocks, 4, 1);
+  const auto layout = composed::ChooseLayout(image, labels, CellShape::kHalfBlocks, 4, 1);
   ASSERT_TRUE(layout.has_value());
   EXPECT_EQ(layout->block, 10);
   Frame frame(4, 1);
-  pc::term::DrawHalfBlocks(image, labels, *layout, frame);
+  composed::DrawHalfBlocks(image, labels, *layout, frame);
   EXPECT_EQ(frame.At(0, 0), (pc::term::TermCell{U'H', kWhite, kBlack}));
   EXPECT_EQ(frame.At(1, 0), (pc::term::TermCell{U'é', kWhite, kBlack}));
   EXPECT_EQ(frame.At(2, 0), (pc::term::TermCell{U' ', kGreen, kGreen}));
@@ -256,7 +257,7 @@ std::u32string RowText(const Frame& frame, int row, int from, int length) {
 }
 
 Frame Compose(const pc::Surface& surface, int columns, int rows) {
-  return pc::term::ComposeGraphics(surface, kField, CellShape::kHalfBlocks, columns, rows);
+  return composed::ComposeGraphics(surface, kField, CellShape::kHalfBlocks, columns, rows);
 }
 
 TEST(GraphicsScreen, TheGreenAreaIsTheCellsTheHeadCanStandOn) {
@@ -348,8 +349,7 @@ TEST(GraphicsScreen, EachStepComposesOnlyTheCellsItDrewIn) {
       ASSERT_EQ(frame.cells, Compose(screens[i], c.columns, c.rows).cells);
       if (i == 0) continue;
       int cells = 0;
-      for (const pc::term::CellRect& rect : composer.Recomposed())
-        cells += rect.columns * rect.rows;
+      for (const pc::Rect& rect : composer.Recomposed()) cells += rect.w * rect.h;
       const int drawn = ChangedFieldCells(screens[i - 1], screens[i]);
       EXPECT_LE(cells, drawn * c.cells_per_field_cell);
       EXPECT_EQ(cells > 0, drawn > 0);

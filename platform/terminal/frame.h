@@ -21,13 +21,6 @@ struct TermCell {
   bool operator==(const TermCell&) const = default;
 };
 
-// A rectangle of terminal cells; empty when it has no columns or rows.
-struct CellRect {
-  int column = 0, row = 0, columns = 0, rows = 0;
-  bool Empty() const { return columns <= 0 || rows <= 0; }
-  bool operator==(const CellRect&) const = default;
-};
-
 struct Frame {
   int columns = 0;
   int rows = 0;

@@ -20,11 +20,22 @@ int GridIndex(int a, int origin, int step) {
 // The grid cells that coordinates 0 to length - 1 lie in.
 int GridCells(int length, int origin, int step) { return GridIndex(length - 1, origin, step) + 1; }
 
-Layout LayoutOfBox(const PixelBox& content, const std::vector<Label>& labels, const Grid& grid,
-                   int block, CellShape shape, int columns, int rows) {
-  PixelBox box = content;
-  int left = box.Empty() ? labels.front().x : box.x1;
-  int top = box.Empty() ? labels.front().y : box.y1;
+Frame TooSmallFor(const Rect& box, const std::vector<Label>& labels, const Grid& grid,
+                  CellShape shape, int columns, int rows) {
+  const Layout coarsest =
+      LayoutFor(box, labels, grid, BlockSizes(grid).back(), shape, columns, rows);
+  return TooSmallFrame(columns, rows, coarsest.columns, coarsest.rows);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Layout
+
+Layout LayoutFor(const Rect& box, const std::vector<Label>& labels, const Grid& grid, int block,
+                 CellShape shape, int columns, int rows) {
+  int left = box.Empty() ? labels.front().x : box.x;
+  int top = box.Empty() ? labels.front().y : box.y;
   for (const Label& label : labels) left = std::min(left, label.x), top = std::min(top, label.y);
 
   Layout layout;
@@ -33,8 +44,8 @@ Layout LayoutOfBox(const PixelBox& content, const std::vector<Label>& labels, co
   layout.x0 = FloorTo(left, grid.x, grid.size);
   layout.y0 = FloorTo(top, grid.y, grid.size);
   if (!box.Empty()) {
-    layout.columns = CeilDiv(box.x2 + 1 - layout.x0, block) * layout.BlockColumns();
-    layout.rows = CeilDiv(CeilDiv(box.y2 + 1 - layout.y0, block), layout.RowBlocks());
+    layout.columns = CeilDiv(box.Right() - layout.x0, block) * layout.BlockColumns();
+    layout.rows = CeilDiv(CeilDiv(box.Bottom() - layout.y0, block), layout.RowBlocks());
   }
   for (const Label& label : labels) {
     const int column = FloorDiv(label.x - layout.x0, block) * layout.BlockColumns();
@@ -47,45 +58,18 @@ Layout LayoutOfBox(const PixelBox& content, const std::vector<Label>& labels, co
   return layout;
 }
 
-// The content, or the whole picture when it is blank and has no labels either.
-PixelBox LaidOutBox(const Image& image, const std::vector<Label>& labels) {
-  PixelBox box = ContentBox(image);
-  if (box.Empty() && labels.empty()) box = PixelBox{0, 0, image.width - 1, image.height - 1};
-  return box;
-}
-
-std::optional<Layout> ChooseForBox(const PixelBox& box, const std::vector<Label>& labels,
-                                   const Grid& grid, CellShape shape, int columns, int rows) {
-  for (int block : BlockSizes(grid)) {
-    Layout layout = LayoutOfBox(box, labels, grid, block, shape, columns, rows);
-    if (layout.columns <= columns && layout.rows <= rows) return layout;
-  }
-  return std::nullopt;
-}
-
-Frame TooSmallFor(const PixelBox& box, const std::vector<Label>& labels, const Grid& grid,
-                  CellShape shape, int columns, int rows) {
-  const Layout coarsest =
-      LayoutOfBox(box, labels, grid, BlockSizes(grid).back(), shape, columns, rows);
-  return TooSmallFrame(columns, rows, coarsest.columns, coarsest.rows);
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------------------------------
-// Layout
-
-PixelBox ContentBox(const Image& image) {
-  PixelBox box{image.width, image.height, -1, -1};
+Rect ContentBox(const Image& image, const std::vector<Label>& labels) {
+  int left = image.width, top = image.height, right = 0, bottom = 0;
   for (int y = 0; y < image.height; ++y) {
     const std::uint8_t* row = &image.pixels[static_cast<std::size_t>(y * image.width)];
     for (int x = 0; x < image.width; ++x) {
       if (row[x] == kMasked || row[x] == image.background) continue;
-      box.x1 = std::min(box.x1, x), box.x2 = std::max(box.x2, x);
-      box.y1 = std::min(box.y1, y), box.y2 = std::max(box.y2, y);
+      left = std::min(left, x), right = std::max(right, x + 1);
+      top = std::min(top, y), bottom = std::max(bottom, y + 1);
     }
   }
-  return box;
+  if (right > left) return {left, top, right - left, bottom - top};
+  return labels.empty() ? Rect{0, 0, image.width, image.height} : Rect{};
 }
 
 std::vector<int> BlockSizes(const Grid& grid) {
@@ -95,14 +79,13 @@ std::vector<int> BlockSizes(const Grid& grid) {
   return sizes;
 }
 
-Layout LayoutFor(const Image& image, const std::vector<Label>& labels, int block, CellShape shape,
-                 int columns, int rows) {
-  return LayoutOfBox(LaidOutBox(image, labels), labels, image.grid, block, shape, columns, rows);
-}
-
-std::optional<Layout> ChooseLayout(const Image& image, const std::vector<Label>& labels,
-                                   CellShape shape, int columns, int rows) {
-  return ChooseForBox(LaidOutBox(image, labels), labels, image.grid, shape, columns, rows);
+std::optional<Layout> ChooseLayout(const Rect& box, const std::vector<Label>& labels,
+                                   const Grid& grid, CellShape shape, int columns, int rows) {
+  for (int block : BlockSizes(grid)) {
+    Layout layout = LayoutFor(box, labels, grid, block, shape, columns, rows);
+    if (layout.columns <= columns && layout.rows <= rows) return layout;
+  }
+  return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -182,20 +165,16 @@ std::uint8_t BlockReducer::Colour(int x, int y, int block) {
   return Commonest(count, -1) < 0 ? image_.background : ground;
 }
 
-std::uint8_t BlockColour(const Image& image, int x, int y, int block) {
-  return BlockReducer(image).Colour(x, y, block);
-}
-
 // ---------------------------------------------------------------------------------------
 // Drawing
 
 void DrawBlocks(const Image& image, const std::vector<Label>& labels, const Layout& layout,
-                BlockReducer& blocks, const CellRect& region, Frame& frame) {
+                BlockReducer& blocks, const Rect& region, Frame& frame) {
   const int b = layout.block;
-  const int column_end = std::min(region.column + region.columns, frame.columns);
-  const int row_end = std::min(region.row + region.rows, frame.rows);
-  const int first_column = std::max(region.column, 0);
-  for (int row = std::max(region.row, 0); row < row_end; ++row) {
+  const int column_end = std::min(region.Right(), frame.columns);
+  const int row_end = std::min(region.Bottom(), frame.rows);
+  const int first_column = std::max(region.x, 0);
+  for (int row = std::max(region.y, 0); row < row_end; ++row) {
     const int upper_y = layout.y0 + (row - layout.row0) * layout.RowBlocks() * b;
     for (int column = first_column; column < column_end; ++column) {
       const int x = layout.x0 + FloorDiv(column - layout.column0, layout.BlockColumns()) * b;
@@ -210,19 +189,13 @@ void DrawBlocks(const Image& image, const std::vector<Label>& labels, const Layo
   for (const Label& label : labels) {
     const int row = layout.row0 + FloorDiv(FloorDiv(label.y - layout.y0, b), layout.RowBlocks());
     const int column = layout.column0 + FloorDiv(label.x - layout.x0, b) * layout.BlockColumns();
-    if (row < std::max(region.row, 0) || row >= row_end) continue;
+    if (row < std::max(region.y, 0) || row >= row_end) continue;
     for (int i = 0; i < static_cast<int>(label.text.size()); ++i) {
       if (column + i < first_column || column + i >= column_end) continue;
       frame.At(column + i, row) =
           TermCell{label.text[static_cast<std::size_t>(i)], label.colour, image.background};
     }
   }
-}
-
-void DrawHalfBlocks(const Image& image, const std::vector<Label>& labels, const Layout& layout,
-                    Frame& frame) {
-  BlockReducer blocks(image);
-  DrawBlocks(image, labels, layout, blocks, CellRect{0, 0, frame.columns, frame.rows}, frame);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -258,18 +231,6 @@ std::vector<Label> LabelsOf(const Surface& surface) {
   return labels;
 }
 
-Frame ComposeGraphics(const Surface& surface, const Grid& grid, CellShape shape, int columns,
-                      int rows) {
-  const Image image = ImageOf(surface, grid);
-  const std::vector<Label> labels = LabelsOf(surface);
-  const PixelBox box = LaidOutBox(image, labels);
-  const std::optional<Layout> layout = ChooseForBox(box, labels, grid, shape, columns, rows);
-  if (!layout) return TooSmallFor(box, labels, grid, shape, columns, rows);
-  Frame frame(columns, rows);
-  DrawHalfBlocks(image, labels, *layout, frame);
-  return frame;
-}
-
 // ---------------------------------------------------------------------------------------
 // Composing again what changed
 
@@ -300,7 +261,7 @@ const Frame& GraphicsComposer::Compose(const Surface& surface, int columns, int 
 
   // The grid cells whose pixels changed, the new pixels taken into the picture.
   std::fill(changed_cells_.begin(), changed_cells_.end(), false);
-  PixelBox changed{kGraphWidth, kGraphHeight, -1, -1};
+  Rect changed;
   for (int y = 0; y < kGraphHeight; ++y) {
     const std::size_t at = static_cast<std::size_t>(y * kGraphWidth);
     const std::uint8_t* now = surface.Pixels() + at;
@@ -312,20 +273,19 @@ const Frame& GraphicsComposer::Compose(const Surface& surface, int columns, int 
       std::uint8_t& shown = image_.pixels[at + static_cast<std::size_t>(x)];
       if (shown != kMasked) shown = surface.Shown(x, y);
       changed_cells_[GridCellOf(x, y)] = true;
-      changed.x1 = std::min(changed.x1, x), changed.x2 = std::max(changed.x2, x);
-      changed.y1 = std::min(changed.y1, y), changed.y2 = std::max(changed.y2, y);
+      changed = Union(changed, Rect{x, y, 1, 1});
     }
   }
   recomposed_.clear();
   if (changed.Empty()) return frame_;
 
   // Changes strictly inside the content keep its bounds, and so the layout.
-  const bool inside = changed.x1 > content_.x1 && changed.x2 < content_.x2 &&
-                      changed.y1 > content_.y1 && changed.y2 < content_.y2;
+  const bool inside = changed.x > content_.x && changed.Right() < content_.Right() &&
+                      changed.y > content_.y && changed.Bottom() < content_.Bottom();
   if (!inside || !layout_) {
-    const PixelBox content = LaidOutBox(image_, labels_);
+    const Rect content = ContentBox(image_, labels_);
     const std::optional<Layout> layout =
-        ChooseForBox(content, labels_, grid_, shape_, columns, rows);
+        ChooseLayout(content, labels_, grid_, shape_, columns, rows);
     if (!layout_ || !layout || !(*layout == *layout_)) {
       blocks_.emplace(image_);
       ComposeAll(columns, rows);
@@ -350,9 +310,9 @@ const Frame& GraphicsComposer::Compose(const Surface& surface, int columns, int 
     const int row1 = layout.row0 + FloorDiv(FloorDiv(py - layout.y0, b), layout.RowBlocks());
     const int row2 =
         layout.row0 + FloorDiv(FloorDiv(py + grid_.size - 1 - layout.y0, b), layout.RowBlocks());
-    CellRect region{std::max(column1, 0), std::max(row1, 0), 0, 0};
-    region.columns = std::min(column2, frame_.columns) - region.column;
-    region.rows = std::min(row2, frame_.rows - 1) + 1 - region.row;
+    Rect region{std::max(column1, 0), std::max(row1, 0), 0, 0};
+    region.w = std::min(column2, frame_.columns) - region.x;
+    region.h = std::min(row2, frame_.rows - 1) + 1 - region.y;
     if (region.Empty()) continue;
     DrawBlocks(image_, labels_, layout, *blocks_, region, frame_);
     recomposed_.push_back(region);
@@ -371,15 +331,15 @@ const Frame& GraphicsComposer::Relayout(int columns, int rows) {
 }
 
 void GraphicsComposer::ComposeAll(int columns, int rows) {
-  content_ = LaidOutBox(image_, labels_);
-  layout_ = ChooseForBox(content_, labels_, grid_, shape_, columns, rows);
+  content_ = ContentBox(image_, labels_);
+  layout_ = ChooseLayout(content_, labels_, grid_, shape_, columns, rows);
   if (!layout_) {
     frame_ = TooSmallFor(content_, labels_, grid_, shape_, columns, rows);
   } else {
     frame_ = Frame(columns, rows);
-    DrawBlocks(image_, labels_, *layout_, *blocks_, CellRect{0, 0, columns, rows}, frame_);
+    DrawBlocks(image_, labels_, *layout_, *blocks_, Rect{0, 0, columns, rows}, frame_);
   }
-  recomposed_.assign(1, CellRect{0, 0, columns, rows});
+  recomposed_.assign(1, Rect{0, 0, columns, rows});
 }
 
 }  // namespace pc::term

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rect.h"
 #include "platform/surface.h"
 #include "platform/terminal/frame.h"
 
@@ -65,22 +66,19 @@ struct Layout {
   bool operator==(const Layout&) const = default;
 };
 
-// The pixels that differ from the background and are not masked, inclusive; empty while
-// x2 < x1.
-struct PixelBox {
-  int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
-  bool Empty() const { return x2 < x1; }
-};
-PixelBox ContentBox(const Image& image);
+// The pixels to lay out: those that differ from the background and are not masked; the
+// whole picture when there are none and no labels either.
+Rect ContentBox(const Image& image, const std::vector<Label>& labels);
 
 // The block sizes the grid allows, finest first: the divisors of its cell size.
 std::vector<int> BlockSizes(const Grid& grid);
-// The layout at one block size for a terminal of the given size (centred there).
-Layout LayoutFor(const Image& image, const std::vector<Label>& labels, int block, CellShape shape,
-                 int columns, int rows);
+// The layout of the content box and the labels at one block size for a terminal of the given
+// size (centred there).
+Layout LayoutFor(const Rect& content, const std::vector<Label>& labels, const Grid& grid, int block,
+                 CellShape shape, int columns, int rows);
 // The finest layout whose content fits the terminal; nullopt when not even the coarsest does.
-std::optional<Layout> ChooseLayout(const Image& image, const std::vector<Label>& labels,
-                                   CellShape shape, int columns, int rows);
+std::optional<Layout> ChooseLayout(const Rect& content, const std::vector<Label>& labels,
+                                   const Grid& grid, CellShape shape, int columns, int rows);
 
 // Reduces blocks to the one colour each shows. The ground of a block is the commonest
 // colour of the grid cell it lies in; a block shows its commonest colour other than the
@@ -102,22 +100,14 @@ class BlockReducer {
   std::vector<int> grounds_;  // per grid cell; -1 until needed
 };
 
-// One block's colour, as BlockReducer gives it.
-std::uint8_t BlockColour(const Image& image, int x, int y, int block);
 // Fills the frame's cells within the region with the picture and the labels as the layout
 // places them.
 void DrawBlocks(const Image& image, const std::vector<Label>& labels, const Layout& layout,
-                BlockReducer& blocks, const CellRect& region, Frame& frame);
-// Fills the whole frame.
-void DrawHalfBlocks(const Image& image, const std::vector<Label>& labels, const Layout& layout,
-                    Frame& frame);
+                BlockReducer& blocks, const Rect& region, Frame& frame);
 
 // The surface's shown colours, with its texts masked out, and its texts as labels.
 Image ImageOf(const Surface& surface, const Grid& grid);
 std::vector<Label> LabelsOf(const Surface& surface);
-// The graphics screen composed for a terminal of the given size.
-Frame ComposeGraphics(const Surface& surface, const Grid& grid, CellShape shape, int columns,
-                      int rows);
 
 // The graphics screen kept composed for a terminal: each call composes again only the
 // cells whose pixels changed since the call before, so that a step of the game costs in
@@ -134,7 +124,7 @@ class GraphicsComposer {
   // The picture last composed, laid out again for a terminal of the given size.
   const Frame& Relayout(int columns, int rows);
   // The cells the last call composed: the whole frame after a full composition.
-  const std::vector<CellRect>& Recomposed() const { return recomposed_; }
+  const std::vector<Rect>& Recomposed() const { return recomposed_; }
 
  private:
   void ComposeAll(int columns, int rows);
@@ -148,12 +138,12 @@ class GraphicsComposer {
   Image image_;
   std::vector<Label> labels_;
   std::optional<BlockReducer> blocks_;  // reads image_
-  PixelBox content_;
+  Rect content_;
   std::optional<Layout> layout_;
   Frame frame_{0, 0};
   int grid_columns_ = 0;
   std::vector<bool> changed_cells_;  // per grid cell, during a call
-  std::vector<CellRect> recomposed_;
+  std::vector<Rect> recomposed_;
 };
 
 }  // namespace pc::term

@@ -187,9 +187,9 @@ void TerminalOutput::Attributes(const Look& look) {
   attributes_ = now;
 }
 
-std::string TerminalOutput::Update(const Frame& frame, const std::vector<CellRect>* changed) {
+std::string TerminalOutput::Update(const Frame& frame, const std::vector<Rect>* changed) {
   out_.clear();
-  const CellRect whole{0, 0, frame.columns, frame.rows};
+  const Rect whole{0, 0, frame.columns, frame.rows};
   if (!known_ || columns_ != frame.columns || rows_ != frame.rows) {
     changed = nullptr;
     // Cleared in the first cell's colour where clearing takes one: a screen of one
@@ -207,11 +207,11 @@ std::string TerminalOutput::Update(const Frame& frame, const std::vector<CellRec
     columns_ = frame.columns, rows_ = frame.rows;
     looks_.assign(frame.cells.size(), ground);
   }
-  for (const CellRect& rect : changed ? *changed : std::vector<CellRect>{whole}) {
-    const int row_end = std::min(rect.row + rect.rows, frame.rows);
-    const int column_end = std::min(rect.column + rect.columns, frame.columns);
-    for (int row = std::max(rect.row, 0); row < row_end; ++row) {
-      for (int column = std::max(rect.column, 0); column < column_end; ++column) {
+  for (const Rect& rect : changed ? *changed : std::vector<Rect>{whole}) {
+    const int row_end = std::min(rect.Bottom(), frame.rows);
+    const int column_end = std::min(rect.Right(), frame.columns);
+    for (int row = std::max(rect.y, 0); row < row_end; ++row) {
+      for (int column = std::max(rect.x, 0); column < column_end; ++column) {
         if (controls_.scrolls_at_last_cell && row == frame.rows - 1 && column == frame.columns - 1)
           continue;
         const std::size_t i = static_cast<std::size_t>(row * frame.columns + column);

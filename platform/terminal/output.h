@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/rect.h"
 #include "platform/terminal/charset.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/frame.h"
@@ -45,7 +46,7 @@ class TerminalOutput {
   // The bytes that make the terminal show the frame: all of it after Forget() or a change
   // of size, else the cells that differ from the frame before, and the cursor. With
   // `changed`, only cells within those rectangles can differ, and only they are compared.
-  std::string Update(const Frame& frame, const std::vector<CellRect>* changed = nullptr);
+  std::string Update(const Frame& frame, const std::vector<Rect>* changed = nullptr);
   // The screen's contents are unknown (cleared by someone else, resized, handed back).
   void Forget();
   // The bytes that leave the terminal in normal attributes with the cursor shown.

@@ -169,15 +169,15 @@ std::string PixelScreen::Draw(const Surface& surface) {
   if (shown_.empty()) {
     const std::vector<int> old = std::move(kitty_ids_);
     kitty_ids_.clear();
-    out = Place(colours, CellBox{0, 0, columns - 1, rows - 1});
+    out = Place(colours, Rect{0, 0, columns, rows});
     for (int id : old) out += KittyDelete(id);  // under the new picture: no gap shows
     whole_bytes_ = out.size();
     updates_ = 0;
     band_row_ = -1;
     covered_ = 0;
   } else {
-    const std::vector<CellBox> boxes = ChangedBoxes(colours, columns, rows);
-    for (const CellBox& box : boxes) {
+    const std::vector<Rect> boxes = ChangedBoxes(colours, columns, rows);
+    for (const Rect& box : boxes) {
       out += Place(colours, box);
       ++updates_;
     }
@@ -206,20 +206,21 @@ std::string PixelScreen::Draw(const Surface& surface) {
 // where even one row is large (the credit line's at a high scale), part of a row.
 std::string PixelScreen::NextBand(const std::vector<std::uint8_t>& colours, int columns, int rows) {
   const int bands = std::clamp(static_cast<int>(whole_bytes_ / kBandBytes) + 1, 1, rows);
-  CellBox box{band_column_, band_row_, columns - 1,
-              band_column_ > 0 ? band_row_ : std::min(rows - 1, band_row_ + (rows - 1) / bands)};
+  const int last_row =
+      band_column_ > 0 ? band_row_ : std::min(rows - 1, band_row_ + (rows - 1) / bands);
+  Rect box{band_column_, band_row_, columns - band_column_, last_row + 1 - band_row_};
   std::string band = Image(colours, box, next_id_);
-  while (band.size() > kBandBytes && (box.row1 > box.row0 || box.column1 > box.column0)) {
-    if (box.row1 > box.row0) {
-      box.row1 = box.row0 + (box.row1 - box.row0) / 2;
+  while (band.size() > kBandBytes && (box.h > 1 || box.w > 1)) {
+    if (box.h > 1) {
+      box.h = (box.h - 1) / 2 + 1;
     } else {
-      box.column1 = box.column0 + (box.column1 - box.column0) / 2;
+      box.w = (box.w - 1) / 2 + 1;
     }
     band = Image(colours, box, next_id_);
   }
   if (protocol_ == ImageProtocol::kKitty) kitty_ids_.push_back(next_id_++);
-  band_column_ = box.column1 + 1 < columns ? box.column1 + 1 : 0;
-  if (band_column_ == 0) band_row_ = box.row1 + 1;
+  band_column_ = box.Right() < columns ? box.Right() : 0;
+  if (band_column_ == 0) band_row_ = box.Bottom();
   if (band_row_ >= rows) {
     // Every pixel is now under an image of the bands or one placed since.
     covered_ = static_cast<std::size_t>(std::find_if(kitty_ids_.begin(), kitty_ids_.end(),
@@ -233,8 +234,8 @@ std::string PixelScreen::NextBand(const std::vector<std::uint8_t>& colours, int 
 // The cells, of the columns × rows the picture covers, whose pixels differ from those shown,
 // gathered into boxes that do not overlap: each group of touching changed cells, and groups
 // whose boxes meet, make one box.
-std::vector<PixelScreen::CellBox> PixelScreen::ChangedBoxes(const std::vector<std::uint8_t>& now,
-                                                            int columns, int rows) const {
+std::vector<Rect> PixelScreen::ChangedBoxes(const std::vector<std::uint8_t>& now, int columns,
+                                            int rows) const {
   const int s = scale_, cw = geometry_.cell_width, ch = geometry_.cell_height;
   std::vector<char> dirty(static_cast<std::size_t>(columns * rows), 0);
   for (int y = 0; y < kGraphHeight; ++y) {
@@ -252,19 +253,18 @@ std::vector<PixelScreen::CellBox> PixelScreen::ChangedBoxes(const std::vector<st
     }
   }
 
-  std::vector<CellBox> boxes;
+  std::vector<Rect> boxes;
   std::vector<int> stack;
   for (int start = 0; start < columns * rows; ++start) {
     if (dirty[static_cast<std::size_t>(start)] != 1) continue;
-    CellBox box{start % columns, start / columns, start % columns, start / columns};
+    Rect box{start % columns, start / columns, 1, 1};
     dirty[static_cast<std::size_t>(start)] = 2;
     stack.push_back(start);
     while (!stack.empty()) {
       const int cell = stack.back();
       stack.pop_back();
       const int c = cell % columns, r = cell / columns;
-      box = {std::min(box.column0, c), std::min(box.row0, r), std::max(box.column1, c),
-             std::max(box.row1, r)};
+      box = Union(box, Rect{c, r, 1, 1});
       for (int dr = -1; dr <= 1; ++dr)
         for (int dc = -1; dc <= 1; ++dc) {
           const int nc = c + dc, nr = r + dr;
@@ -280,12 +280,10 @@ std::vector<PixelScreen::CellBox> PixelScreen::ChangedBoxes(const std::vector<st
     merged = false;
     for (std::size_t i = 0; i < boxes.size() && !merged; ++i)
       for (std::size_t j = i + 1; j < boxes.size() && !merged; ++j) {
-        CellBox& a = boxes[i];
-        const CellBox& b = boxes[j];
-        if (a.column0 > b.column1 || b.column0 > a.column1 || a.row0 > b.row1 || b.row0 > a.row1)
-          continue;
-        a = {std::min(a.column0, b.column0), std::min(a.row0, b.row0),
-             std::max(a.column1, b.column1), std::max(a.row1, b.row1)};
+        Rect& a = boxes[i];
+        const Rect& b = boxes[j];
+        if (Intersection(a, b).Empty()) continue;
+        a = Union(a, b);
         boxes.erase(boxes.begin() + static_cast<long>(j));
         merged = true;
       }
@@ -294,19 +292,19 @@ std::vector<PixelScreen::CellBox> PixelScreen::ChangedBoxes(const std::vector<st
 }
 
 // One image of the cells of box, at its place on the screen: a kitty image has a new id.
-std::string PixelScreen::Place(const std::vector<std::uint8_t>& colours, const CellBox& box) {
+std::string PixelScreen::Place(const std::vector<std::uint8_t>& colours, const Rect& box) {
   std::string out = Image(colours, box, next_id_);
   if (protocol_ == ImageProtocol::kKitty) kitty_ids_.push_back(next_id_++);
   return out;
 }
 
 // The image of the cells of box at its place, a kitty image with this id.
-std::string PixelScreen::Image(const std::vector<std::uint8_t>& colours, const CellBox& box,
+std::string PixelScreen::Image(const std::vector<std::uint8_t>& colours, const Rect& box,
                                int id) const {
   const int s = scale_, cw = geometry_.cell_width, ch = geometry_.cell_height;
-  const int x0 = box.column0 * cw, y0 = box.row0 * ch;
-  const int x1 = std::min((box.column1 + 1) * cw, kGraphWidth * s);
-  int y1 = std::min((box.row1 + 1) * ch, kGraphHeight * s);
+  const int x0 = box.x * cw, y0 = box.y * ch;
+  const int x1 = std::min(box.Right() * cw, kGraphWidth * s);
+  int y1 = std::min(box.Bottom() * ch, kGraphHeight * s);
   // A sixel band is six pixels high: the rows a band would leave undefined are drawn too.
   if (protocol_ == ImageProtocol::kSixel)
     y1 = std::min(y0 + (y1 - y0 + 5) / 6 * 6, kGraphHeight * s);
@@ -320,7 +318,7 @@ std::string PixelScreen::Image(const std::vector<std::uint8_t>& colours, const C
   std::string out =
       "\x1b"
       "7\x1b[" +
-      std::to_string(box.row0 + 1) + ";" + std::to_string(box.column0 + 1) + "H";
+      std::to_string(box.y + 1) + ";" + std::to_string(box.x + 1) + "H";
   out += protocol_ == ImageProtocol::kSixel ? SixelImage(image) : KittyImage(image, id, id);
   out +=
       "\x1b"

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rect.h"
 #include "platform/surface.h"
 
 namespace pc::term {
@@ -76,13 +77,9 @@ class PixelScreen {
   bool Showing() const { return !shown_.empty() || !kitty_ids_.empty(); }
 
  private:
-  struct CellBox {
-    int column0, row0, column1, row1;  // inclusive
-  };
-  std::vector<CellBox> ChangedBoxes(const std::vector<std::uint8_t>& now, int columns,
-                                    int rows) const;
-  std::string Place(const std::vector<std::uint8_t>& colours, const CellBox& box);
-  std::string Image(const std::vector<std::uint8_t>& colours, const CellBox& box, int id) const;
+  std::vector<Rect> ChangedBoxes(const std::vector<std::uint8_t>& now, int columns, int rows) const;
+  std::string Place(const std::vector<std::uint8_t>& colours, const Rect& box);
+  std::string Image(const std::vector<std::uint8_t>& colours, const Rect& box, int id) const;
   std::string NextBand(const std::vector<std::uint8_t>& colours, int columns, int rows);
 
   ImageProtocol protocol_;

@@ -262,7 +262,7 @@ class TerminalHost final : public Host {
   void Paint(bool full);
   // Shows the frame; `changed`, given for the composer's frames, holds every cell that may
   // differ from the composer's frame before.
-  void ShowFrame(const Frame& frame, const std::vector<term::CellRect>* changed = nullptr);
+  void ShowFrame(const Frame& frame, const std::vector<Rect>* changed = nullptr);
   bool PaintPixels(bool full);
   void RemovePixels();
   void ClearScreen();
@@ -375,7 +375,7 @@ void TerminalHost::Paint(bool full) {
   }
 }
 
-void TerminalHost::ShowFrame(const Frame& composed, const std::vector<term::CellRect>* changed) {
+void TerminalHost::ShowFrame(const Frame& composed, const std::vector<Rect>* changed) {
   // A request for a larger terminal says the size the terminal has, not the one composed.
   std::optional<Frame> request;
   if (!composed.fits && reported_ && *reported_ != std::pair{COLS, LINES})

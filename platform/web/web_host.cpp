@@ -82,28 +82,14 @@ constexpr std::size_t At(int x, int y, int width) {
   return static_cast<std::size_t>(y * width + x);
 }
 
-// The pixels that changed: columns left..right of rows top..bottom; empty at first.
-struct Box {
-  int left = kGraphWidth, top = kGraphHeight, right = -1, bottom = -1;
-  bool Empty() const { return right < left; }
-  void Add(const Rect& r) {
-    left = std::min(left, r.x);
-    right = std::max(right, r.x + r.w - 1);
-    top = std::min(top, r.y);
-    bottom = std::max(bottom, r.y + r.h - 1);
-  }
-};
-
 // The pixels that differ between two pictures 640 pixels wide and `height` high; all of
 // them when `all`.
 template <typename Pixel>
-Box Changed(const Pixel* before, const Pixel* after, int height, bool all) {
-  Box box;
-  if (all) {
-    box.Add({0, 0, kGraphWidth, height});
-  } else {
-    for (const Rect& r : picture::ChangedRects(before, after, kGraphWidth, height)) box.Add(r);
-  }
+Rect Changed(const Pixel* before, const Pixel* after, int height, bool all) {
+  if (all) return {0, 0, kGraphWidth, height};
+  Rect box;
+  for (const Rect& r : picture::ChangedRects(before, after, kGraphWidth, height))
+    box = Union(box, r);
   return box;
 }
 
@@ -124,7 +110,7 @@ class WebHost final : public Host {
   // when the screen looks as before.
   void ShowGraphics(const Surface& surface);
   void ShowText(const TextScreen& text);
-  void Draw(const Box& box);
+  void Draw(const Rect& box);
   // Puts the key events the page has gathered into the keyboard.
   void TakeKeys(Keyboard& keyboard);
   int Height() const { return mode_ == Mode::kGraphics ? kGraphHeight : kTextPixelHeight; }
@@ -159,14 +145,14 @@ void WebHost::Show(const Screen& screen) {
 void WebHost::ShowGraphics(const Surface& surface) {
   PageCursor(nullptr, 0, 0, 0);
   const std::uint8_t* pixels = surface.Pixels();
-  const Box box = Changed(shown_.data(), pixels, kGraphHeight,
-                          !canvas_valid_ || surface.Background() != background_);
+  const Rect box = Changed(shown_.data(), pixels, kGraphHeight,
+                           !canvas_valid_ || surface.Background() != background_);
   if (box.Empty()) return;
   background_ = surface.Background();
   std::array<std::uint32_t, 16> colours = kCanvasPalette;
   colours[0] = kCanvasPalette[background_ & 0x0F];
-  for (int y = box.top; y <= box.bottom; ++y) {
-    for (int x = box.left; x <= box.right; ++x) {
+  for (int y = box.y; y < box.Bottom(); ++y) {
+    for (int x = box.x; x < box.Right(); ++x) {
       const std::size_t i = At(x, y, kGraphWidth);
       shown_[i] = pixels[i];
       rgba_[i] = colours[pixels[i] & 0x0F];
@@ -177,10 +163,10 @@ void WebHost::ShowGraphics(const Surface& surface) {
 
 void WebHost::ShowText(const TextScreen& text) {
   picture::DrawText(text, false, drawn_.data(), kCanvasPalette);
-  const Box box = Changed(rgba_.data(), drawn_.data(), kTextPixelHeight, !canvas_valid_);
-  for (int y = box.top; y <= box.bottom; ++y) {
-    const std::size_t i = At(box.left, y, kTextPixelWidth);
-    std::copy_n(&drawn_[i], box.right - box.left + 1, &rgba_[i]);
+  const Rect box = Changed(rgba_.data(), drawn_.data(), kTextPixelHeight, !canvas_valid_);
+  for (int y = box.y; y < box.Bottom(); ++y) {
+    const std::size_t i = At(box.x, y, kTextPixelWidth);
+    std::copy_n(&drawn_[i], box.w, &rgba_[i]);
   }
   if (!box.Empty()) Draw(box);
 
@@ -192,10 +178,9 @@ void WebHost::ShowText(const TextScreen& text) {
   PageCursor(cursor_cell_.data(), cell.x, cell.y, kCursorBlinkMillis);
 }
 
-void WebHost::Draw(const Box& box) {
+void WebHost::Draw(const Rect& box) {
   canvas_valid_ = true;
-  PageDraw(rgba_.data(), kGraphWidth, Height(), box.left, box.top, box.right - box.left + 1,
-           box.bottom - box.top + 1);
+  PageDraw(rgba_.data(), kGraphWidth, Height(), box.x, box.y, box.w, box.h);
 }
 
 void WebHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
