@@ -13,3 +13,7 @@ wormfield_e2e_tests(web_e2e ${WORMFIELD_WEB_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/e
                     CASES game touch cost)
 # The CPU figures are taken with no other test running.
 set_tests_properties(web_e2e_cost PROPERTIES RUN_SERIAL TRUE)
+wormfield_e2e_tests(web_pad_e2e ${WORMFIELD_WEB_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/e2e/web_pad_e2e.py
+                    WebPads TIMEOUT 180
+                    ENVIRONMENT "WORMFIELD_PAGE=$<TARGET_FILE:wormfield>;CHROMIUM=${WORMFIELD_CHROMIUM};CHROMEDRIVER=${WORMFIELD_CHROMEDRIVER}"
+                    CASES pads)

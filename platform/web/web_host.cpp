@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
+#include "platform/pad.h"
 #include "platform/palette.h"
 #include "platform/picture/picture.h"
 #include "platform/web/dom_keys.h"
@@ -57,6 +59,23 @@ EM_JS(int, PageTakeKey, (char* code, char* name, int size), {
   return event.typed * 128 + event.modifiers;
 });
 
+// Takes the oldest change of a game pad the page has read: its buttons (bit n: PadButton
+// n) and left stick, or that it is gone. Returns 1 for a state, 2 for a pad gone, 0 when
+// none waits.
+EM_JS(int, PageTakePad, (int* index, int* buttons, float* x, float* y), {
+  const pad = wormfieldPage.takePad();
+  if (!pad) return 0;
+  HEAP32[index >> 2] = pad.index;
+  if (pad.gone) return 2;
+  HEAP32[buttons >> 2] = pad.buttons;
+  HEAPF32[x >> 2] = pad.x;
+  HEAPF32[y >> 2] = pad.y;
+  return 1;
+});
+
+// Gives the page the pad's layout, which it shows below the picture while a pad is there.
+EM_JS(void, PagePadLayout, (const char* text), { wormfieldPage.padLayout(UTF8ToString(text)); });
+
 // Shows, in the picture's place, that the program ended with the status.
 EM_JS(void, PageEnded, (int status), { wormfieldPage.ended(status); });
 
@@ -102,7 +121,7 @@ class WebHost final : public Host {
   Millis Now() override { return static_cast<Millis>(emscripten_get_now() - start_); }
   // The keys that arrived came in while the program was waiting: nothing else can have
   // happened since, so a poll need not return to the browser.
-  void Poll(Keyboard& keyboard) override { TakeKeys(keyboard); }
+  void Poll(Keyboard& keyboard) override { TakeInput(keyboard); }
   void Finish(const ProgramExit& exit) override { PageEnded(exit.status); }
 
  private:
@@ -111,8 +130,10 @@ class WebHost final : public Host {
   void ShowGraphics(const Surface& surface);
   void ShowText(const TextScreen& text);
   void Draw(const Rect& box);
-  // Puts the key events the page has gathered into the keyboard.
+  // Puts the key events and the pads' keystrokes the page has gathered into the keyboard.
+  void TakeInput(Keyboard& keyboard);
   void TakeKeys(Keyboard& keyboard);
+  void TakePads(Keyboard& keyboard);
   int Height() const { return mode_ == Mode::kGraphics ? kGraphHeight : kTextPixelHeight; }
 
   double start_;
@@ -126,9 +147,16 @@ class WebHost final : public Host {
   std::array<std::uint32_t, kCellWidth * kCellHeight> cursor_cell_{};
   std::vector<std::uint32_t> drawn_ =
       std::vector<std::uint32_t>(kTextPixelWidth * kTextPixelHeight);
+  // The pads the page has seen, by the browser's index: the last state and its keystrokes.
+  struct Pad {
+    PadState state;
+    PadKeys keys;
+  };
+  std::map<int, Pad> pads_;
 };
 
 WebHost::WebHost() : start_(emscripten_get_now()) {
+  PagePadLayout(kPadLayout);
   // The PC starts in text mode: blank, the cursor at the top left.
   ShowText(TextScreen());
 }
@@ -185,8 +213,31 @@ void WebHost::Draw(const Rect& box) {
 
 void WebHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
   Millis now = Now();
+  // A held direction's repeat and the break chord wake the program too.
+  for (const auto& [index, pad] : pads_)
+    if (auto due = pad.keys.Deadline(); due && (!deadline || *due < *deadline)) deadline = due;
   PageWait(!deadline ? -1.0 : static_cast<double>(*deadline > now ? *deadline - now : 0));
+  TakeInput(keyboard);
+}
+
+void WebHost::TakeInput(Keyboard& keyboard) {
   TakeKeys(keyboard);
+  TakePads(keyboard);
+}
+
+void WebHost::TakePads(Keyboard& keyboard) {
+  int index = 0, buttons = 0;
+  float x = 0, y = 0;
+  for (int taken; (taken = PageTakePad(&index, &buttons, &x, &y)) != 0;) {
+    if (taken == 2) {
+      pads_.erase(index);  // what it held is let go without typing anything
+      continue;
+    }
+    Pad& pad = pads_[index];
+    pad.state = PadState{static_cast<std::uint32_t>(buttons), x, y};
+    pad.keys.Update(pad.state, Now(), keyboard);
+  }
+  for (auto& [i, pad] : pads_) pad.keys.Update(pad.state, Now(), keyboard);
 }
 
 void WebHost::TakeKeys(Keyboard& keyboard) {

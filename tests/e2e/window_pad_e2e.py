@@ -28,6 +28,7 @@ class PadGame(e2e.Wormfield):
         self.x = x
         self.proc = subprocess.Popen([DRIVER], env=x.env, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.pads = 0
         self.window = e2e.wait_for("the window", self.find_window)
 
     def pad(self, *commands):
@@ -37,11 +38,26 @@ class PadGame(e2e.Wormfield):
             answer = self.proc.stdout.readline().strip()
             check(answer == "ok", "%r: %r" % (command, answer))
 
+    def connect(self):
+        """Plugs in a pad; its number."""
+        self.pad("attach")
+        self.pads += 1
+        return self.pads - 1
+
+    def disconnect(self, n):
+        self.pad("detach %d" % n)
+
+    def push(self, n, button, down=True):
+        self.pad("%s %d %s" % ("press" if down else "release", n, button))
+
+    def stick(self, n, x, y):
+        self.pad("stick %d %g %g" % (n, x, y))
+
     def tap(self, n, button):
         """Pushes a button and lets it go, as a person does: held for a tenth of a second."""
-        self.pad("press %d %s" % (n, button))
+        self.push(n, button)
         time.sleep(0.1)
-        self.pad("release %d %s" % (n, button))
+        self.push(n, button, False)
 
     def title(self):
         return self.x.run("xdotool", "getwindowname", self.window).strip()
@@ -79,6 +95,52 @@ def count(shot):
     return GREY in shot.cell_colours(20, 10) and shot.cell_colours(1, 1) == {BLACK}
 
 
+def play_with_pads(game, first):
+    """A game and every menu entry with pads alone, on `game` (the window or the page) with
+    pad `first` connected and its field waiting: the stick and the d-pad steer, a shoulder
+    stops the worm, B ends the game, A closes the final picture and the reports, X and Y
+    show them, Start starts a game; then a second pad plugged in and the first pulled out
+    plays it to the menu. The second pad's number."""
+    game.stick(first, 1, 0)  # pushed right, held past the repeat's delay
+    start = game.wait_shot("the head", head_of)
+    time.sleep(0.7)
+    game.stick(first, 0, 0)
+    game.tap(first, "lb")  # any key: the worm stops
+    shot = game.wait_still()
+    head = head_of(shot)
+    check(head[1] == 251 and head[0] > head_of(start)[0], "the worm did not go right: %s" % (head,))
+    check(box_of(shot, RED, *FIELD) is not None, "no item")
+    game.tap(first, "down")
+    game.wait_shot("the d-pad turning the worm down",
+                   lambda s: (head_of(s) or (0, 0, 0, 0))[3] > head[3])
+    game.tap(first, "rb")
+    game.wait_still()
+
+    game.tap(first, "b")  # Esc: the game ends, its picture stays
+    time.sleep(0.4)
+    check(in_graphics(game.shot()), "final picture did not stay until a button")
+    game.tap(first, "a")
+    game.wait_shot("the menu", in_menu)
+    for button, report, shows in (("x", "the coordinate listing", listing),
+                                  ("y", "the collected count", count)):
+        game.tap(first, button)
+        game.wait_shot(report, shows)
+        game.tap(first, "a")
+        game.wait_shot("the menu after " + report, in_menu)
+
+    game.tap(first, "start")
+    game.wait_shot("a new game", in_graphics)
+    second = game.connect()
+    game.disconnect(first)
+    game.tap(second, "up")
+    game.wait_shot("the head going up", lambda s: (head_of(s) or (0, 999))[1] < 251)
+    game.tap(second, "back")
+    time.sleep(0.4)
+    game.tap(second, "a")
+    game.wait_shot("the menu", in_menu)
+    return second
+
+
 class WindowPads(unittest.TestCase):
     def setUp(self):
         x = e2e.Xvfb()
@@ -97,56 +159,14 @@ class WindowPads(unittest.TestCase):
         game = self.game
         game.wait_shot("the playfield", in_graphics)
         check(game.title() == "wormfield", "title without a pad: %r" % game.title())
-        game.pad("attach")
+        first = game.connect()
         e2e.wait_for("the layout in the title", lambda: "A or Start 3" in game.title())
 
-        game.pad("stick 0 1 0")  # pushed right, held past the repeat's delay
-        first = game.wait_shot("the head", head_of)
-        time.sleep(0.7)
-        game.pad("stick 0 0 0")
-        game.tap(0, "lb")  # any key: the worm stops
-        shot = game.wait_still()
-        head = head_of(shot)
-        check(head[1] == 251 and head[0] > head_of(first)[0], "the worm did not go right: %s" % (head,))
-        check(box_of(shot, RED, *FIELD) is not None, "no item")
-
-        game.tap(0, "down")
-
-        def turned_down(s):
-            worm = head_of(s)
-            return worm is not None and worm[3] > head[3]
-        game.wait_shot("the d-pad turning the worm down", turned_down)
-        game.tap(0, "rb")
-        game.wait_still()
-
-        game.tap(0, "b")  # Esc: the game ends, its picture stays
-        time.sleep(0.4)
-        check(in_graphics(game.shot()), "final picture did not stay until a button")
-        game.tap(0, "a")
-        game.wait_shot("the menu", in_menu)
-
-        for button, report, shows in (("x", "the coordinate listing", listing),
-                                      ("y", "the collected count", count)):
-            game.tap(0, button)
-            game.wait_shot(report, shows)
-            game.tap(0, "a")
-            game.wait_shot("the menu after " + report, in_menu)
-
-        # Start starts the next game; a second pad plays it once the first is gone.
-        game.tap(0, "start")
-        game.wait_shot("a new game", in_graphics)
-        game.pad("attach", "detach 0")
+        second = play_with_pads(game, first)
         check("A or Start 3" in game.title(), "layout gone with a pad still there")
-        game.tap(1, "up")
-        game.wait_shot("the head going up", lambda s: (head_of(s) or (0, 999))[1] < 251)
-        game.tap(1, "back")
-        time.sleep(0.4)
-        game.tap(1, "a")
-        game.wait_shot("the menu", in_menu)
-        game.pad("detach 1")
+        game.disconnect(second)
         e2e.wait_for("the title without a pad", lambda: game.title() == "wormfield")
-        game.pad("attach")
-        game.pad("press 2 b")  # Esc as soon as it is pushed
+        game.push(game.connect(), "b")  # Esc as soon as it is pushed
         self.assertEqual(game.exit_status(), 0)
 
     def test_break_chord(self):
