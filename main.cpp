@@ -1,6 +1,8 @@
 // wormfield's entry point: reads the command line, picks the display, attaches the virtual
 // PC to it and hands over to the game.
+#include <fcntl.h>
 #include <getopt.h>  // IWYU pragma: keep (getopt_long and its variables)
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -214,9 +216,21 @@ std::unique_ptr<pc::Host> OpenHost(Display display, GraphicsChoice graphics) {
   return nullptr;
 }
 
+// Standard descriptors closed by whoever started the program are opened on /dev/null:
+// otherwise the next descriptor opened (the X connection, the terminal's wake-up pipe) would
+// take their number, and what is written to stderr would land inside it.
+void OpenClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) close(opened);  // cannot happen: the lowest is free
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  OpenClosedStandardDescriptors();
   Display display = Display::kAuto;
   GraphicsChoice graphics = GraphicsChoice::kAuto;
   opterr = 0;  // the errors are written here, with what the user typed made harmless

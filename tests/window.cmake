@@ -18,13 +18,17 @@ wormfield_require_program(WORMFIELD_OPENBOX openbox openbox)
 add_executable(window_close_request e2e/window_close_request.cpp)
 target_link_libraries(window_close_request PRIVATE X11::X11)
 wormfield_warnings(window_close_request)
+add_executable(window_drag_source e2e/window_drag_source.cpp)
+target_link_libraries(window_drag_source PRIVATE X11::X11)
+wormfield_warnings(window_drag_source)
 wormfield_e2e_tests(window_e2e ${WORMFIELD_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window_e2e.py
                     WindowEndToEnd TIMEOUT 90
-                    ENVIRONMENT "WORMFIELD=$<TARGET_FILE:wormfield>;WINDOW_CLOSE_REQUEST=$<TARGET_FILE:window_close_request>"
+                    ENVIRONMENT "WORMFIELD=$<TARGET_FILE:wormfield>;WINDOW_CLOSE_REQUEST=$<TARGET_FILE:window_close_request>;WINDOW_DRAG_SOURCE=$<TARGET_FILE:window_drag_source>"
                     CASES game renderer_named_by_the_environment break close
                           destroyed_by_another_program desktop fullscreen_without_a_window_manager
                           small_window_shows_every_line small_desktop_starts_fullscreen lost_display
-                          no_window_to_open)
+                          no_window_to_open other_clients_gone_windows dropped_files_are_freed
+                          sdl_variables hung_display closed_standard_descriptors)
 
 # The window with virtual game pads only, driven through the test program's input.
 add_executable(window_pad_driver e2e/window_pad_driver.cpp)

@@ -5,9 +5,11 @@
 
 #include <SDL.h>
 #include <glob.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -31,6 +33,11 @@ using picture::kTextPixelWidth;
 constexpr int kMinimumWidth = kGraphWidth, kMinimumHeight = kGraphHeight;
 // How long a fullscreen toggle may wait for the window to change before another is taken.
 constexpr Millis kTogglePendingMillis = 1000;
+// How long an X server has to take the program's connection before it counts as hung.
+constexpr int kDisplayAnswerMillis = 3000;
+// How long after SIGINT or SIGTERM the program ends by itself when its quit has not come
+// through (stuck in a request to an X server that no longer answers), in seconds.
+constexpr unsigned kQuitGraceSeconds = 1;
 
 // True when the renderer is OpenGL rasterised in software (llvmpipe, softpipe, swrast).
 bool RendersOnCpu(SDL_Renderer* renderer) {
@@ -65,17 +72,103 @@ const char* Environment(const char* name) {
 
 // Lets SDL try only the desktops the environment names, in SDL's own order; left to itself
 // it would fall back to drivers that draw into memory and show nothing. SDL_VIDEODRIVER,
-// when set, decides instead.
+// when set, decides instead. An X server that takes connections and never answers (stopped,
+// hung) would have SDL wait for ever: it is left out.
 bool ChooseVideoDriver(std::string& why_not) {
-  if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) return true;
-  bool x11 = Environment("DISPLAY") != nullptr;
+  const char* named = SDL_getenv("SDL_VIDEODRIVER");
+  const char* display = Environment("DISPLAY");
+  bool x11 = display != nullptr && (named == nullptr || SDL_strcasecmp(named, "x11") == 0);
+  if (x11 && !DisplayAnswers(display, kDisplayAnswerMillis)) {
+    why_not = std::string("the X display ") + display + " does not answer";
+    if (named != nullptr) return false;
+    x11 = false;
+  }
+  if (named != nullptr) return true;
   bool wayland = Environment("WAYLAND_DISPLAY") != nullptr;
   if (!x11 && !wayland) {
-    why_not = "no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    if (why_not.empty())
+      why_not = "no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return false;
   }
   SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
   return true;
+}
+
+// SDL's reason for what just failed; where SDL gives none, what failed and the variables of
+// the environment that shape SDL's window.
+std::string SdlReason(const char* what) {
+  const char* error = SDL_GetError();
+  if (error != nullptr && *error != '\0') return error;
+  std::string why = std::string("SDL could not ") + what + " and gave no reason";
+  std::string set;
+  for (const char* name : {"SDL_VIDEO_X11_WINDOW_VISUALID", "SDL_VIDEO_X11_VISUALID",
+                           "SDL_VIDEO_EXTERNAL_CONTEXT", "SDL_FRAMEBUFFER_ACCELERATION"})
+    if (const char* value = Environment(name))
+      set += std::string(set.empty() ? "" : ", ") + name + "=" + value;
+  return set.empty() ? why : why + " (the environment sets " + set + ")";
+}
+
+// A name SDL_RENDER_DRIVER gives that is one of SDL's renderers; none for an empty or
+// unknown one, for which SDL would try its renderers in turn.
+std::optional<std::string_view> NamedRenderer() {
+  const char* named = Environment("SDL_RENDER_DRIVER");
+  if (named == nullptr) return std::nullopt;
+  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+    SDL_RendererInfo info;
+    if (SDL_GetRenderDriverInfo(i, &info) == 0 && SDL_strcasecmp(info.name, named) == 0)
+      return std::string_view(info.name);
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------
+// Quitting by signal
+// ---------------------------------------------------------------------------------------
+
+// SDL's handlers for SIGINT and SIGTERM only queue a quit event, which a program stuck in a
+// request to an X server that stopped answering never reads: after them, the program is
+// given a moment to quit as usual and then ends by itself, with the status a quit gives (a
+// break's).
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM};
+struct sigaction sdl_quit_handlers[std::size(kQuitSignals)];
+bool quit_handlers_wrapped = false;
+
+void OnQuitLate(int) { _exit(kExitBreak); }
+
+void OnQuitSignal(int signal_number) {
+  for (std::size_t i = 0; i < std::size(kQuitSignals); ++i)
+    if (kQuitSignals[i] == signal_number) sdl_quit_handlers[i].sa_handler(signal_number);
+  alarm(kQuitGraceSeconds);
+}
+
+// Called after SDL_Init has put in its handlers (it leaves alone a signal ignored before).
+void BoundQuitSignals() {
+  struct sigaction late {};
+  late.sa_handler = OnQuitLate;
+  sigemptyset(&late.sa_mask);
+  sigaction(SIGALRM, &late, nullptr);
+  for (std::size_t i = 0; i < std::size(kQuitSignals); ++i) {
+    struct sigaction& sdl = sdl_quit_handlers[i];
+    sigaction(kQuitSignals[i], nullptr, &sdl);
+    if ((sdl.sa_flags & SA_SIGINFO) != 0 || sdl.sa_handler == SIG_DFL || sdl.sa_handler == SIG_IGN)
+      continue;
+    struct sigaction ours = sdl;
+    ours.sa_handler = OnQuitSignal;
+    sigaction(kQuitSignals[i], &ours, nullptr);
+  }
+  quit_handlers_wrapped = true;
+}
+
+// Called before SDL_Quit, which takes out only handlers of its own.
+void UnboundQuitSignals() {
+  if (!quit_handlers_wrapped) return;
+  for (std::size_t i = 0; i < std::size(kQuitSignals); ++i) {
+    struct sigaction now {};
+    sigaction(kQuitSignals[i], nullptr, &now);
+    if ((now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == OnQuitSignal)
+      sigaction(kQuitSignals[i], &sdl_quit_handlers[i], nullptr);
+  }
+  quit_handlers_wrapped = false;
 }
 
 // Why SDL's video could not start, in the words of the displays that were tried.
@@ -124,6 +217,9 @@ class WindowHost final : public Host {
   bool OpenRenderer();
   // The window as X has it, once SDL's window is final.
   void WatchTheWindow();
+  // Called when X says the window is gone: one SDL made anew is followed, else another
+  // program destroyed it.
+  void WindowGone();
   // The pixels to draw into for an output of the window's current size.
   Canvas TakeCanvas();
   // Brings the window up to date: scales the parts of the picture in `changed` (all of it
@@ -183,7 +279,8 @@ class WindowHost final : public Host {
 bool WindowHost::Open(std::string& why_not) {
   // Video, and the game pads with SDL's joystick events off: with them on, or a sensor
   // subsystem, the event wait would poll. SDL's signal handlers stay: SIGINT and SIGTERM
-  // arrive as a quit event and end the program as closing the window does.
+  // arrive as a quit event and end the program as closing the window does, within a
+  // bounded time also when X hangs.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (!ChooseVideoDriver(why_not)) return false;
@@ -193,6 +290,7 @@ bool WindowHost::Open(std::string& why_not) {
     return false;
   }
   sdl_up_ = true;
+  BoundQuitSignals();
   pads_.Open();
   if (const char* driver = SDL_GetCurrentVideoDriver();
       driver != nullptr && ShowsNoWindow(driver)) {
@@ -202,17 +300,19 @@ bool WindowHost::Open(std::string& why_not) {
   SDL_Rect usable{0, 0, kGraphWidth, kGraphHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
   int scale = picture::FirstWindowScale(usable.w, usable.h);
+  SDL_ClearError();  // SDL keeps its last error, which may be one it got over
   window_ = SDL_CreateWindow("wormfield", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kGraphWidth * std::max(scale, 1), kGraphHeight * std::max(scale, 1),
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) {
-    why_not = SDL_GetError();
+    why_not = SdlReason("make the window");
     return false;
   }
   x_ = XWindowOf(window_);
   if (x_) EndOnLostDisplay();
+  SDL_ClearError();
   if (!OpenRenderer() && SDL_GetWindowSurface(window_) == nullptr) {
-    why_not = SDL_GetError();
+    why_not = SdlReason("give the window's pixels");
     return false;
   }
   WatchTheWindow();
@@ -237,13 +337,16 @@ bool WindowHost::OpenRenderer() {
   // A renderer on the CPU (OpenGL in software, as under a virtual X server) costs far more
   // memory and time than drawing into the window's own pixels, and loading a GL driver
   // alone takes tens of megabytes: it is used only where a graphics card renders, or when
-  // SDL_RENDER_DRIVER asks for a renderer by name.
-  bool asked = SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
+  // SDL_RENDER_DRIVER names one of SDL's renderers; without a card, only SDL's own software
+  // renderer, which loads no GL.
+  std::optional<std::string_view> named = NamedRenderer();
+  bool asked = named.has_value();
   bool card = x_ ? ServerHasDirectRendering(*x_) : HaveRenderNode();
-  // X has the window's own pixels in shared memory; other desktops get them from SDL
-  // through a renderer of its choice.
-  if (x_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (!asked && !card) return false;
+  // X has the window's own pixels in shared memory, whatever SDL_FRAMEBUFFER_ACCELERATION
+  // says (a GL framebuffer would have SDL make the window anew); other desktops get them
+  // from SDL through a renderer of its choice.
+  if (x_) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+  if (!card && named != "software") return false;
   renderer_ = SDL_CreateRenderer(window_, -1, asked ? 0 : SDL_RENDERER_ACCELERATED);
   if (renderer_ != nullptr && !asked && RendersOnCpu(renderer_)) {
     SDL_DestroyRenderer(renderer_);
@@ -261,12 +364,24 @@ void WindowHost::WatchTheWindow() {
   x_size_ = WindowSize(*x_);
 }
 
+void WindowHost::WindowGone() {
+  std::optional<XWindow> now = XWindowOf(window_);
+  if (x_ && now && now->id != x_->id) {
+    x_ = now;
+    WatchTheWindow();
+    canvas_stale_ = true;
+    return;
+  }
+  gone_ = true;
+}
+
 void WindowHost::Close() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   WatchWindow(0);
   pads_.Close();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
+  UnboundQuitSignals();
   if (sdl_up_) SDL_Quit();
   texture_ = nullptr;
   renderer_ = nullptr;
@@ -364,7 +479,7 @@ void WindowHost::Refresh(const std::vector<Rect>& changed, bool resend) {
   }
   if (resend) rects = {{0, 0, canvas.width, canvas.height}};
   if (!rects.empty()) Send(rects, canvas);
-  if (WatchedWindowGone()) gone_ = true;
+  if (WatchedWindowGone()) WindowGone();
 }
 
 void WindowHost::Send(const std::vector<SDL_Rect>& rects, const Canvas& canvas) {
@@ -427,7 +542,7 @@ void WindowHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
     picture::DrawCell(text_, column, row, cursor_on_, picture_.data());
     Refresh({picture::CursorPixels(column, row)});
   }
-  if (WatchedWindowGone()) gone_ = true;
+  if (WatchedWindowGone()) WindowGone();
   if (gone_) throw Gone();
 }
 
@@ -436,11 +551,19 @@ void WindowHost::Handle(const SDL_Event& event, Keyboard& keyboard) {
     case SDL_QUIT:
       // The window closed, or SIGINT/SIGTERM: the program ends at once.
       throw ProgramExit{kExitBreak, false, {}};
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+      // What was dropped on the window is not the PC's; its name is the program's to free.
+      SDL_free(event.drop.file);
+      return;
+    case SDL_TEXTEDITING_EXT:
+      SDL_free(event.editExt.text);
+      return;
     case SDL_SYSWMEVENT:
       if (x_ && event.syswm.msg != nullptr) {
         XNotice notice = ReadXEvent(*event.syswm.msg, *x_);
         if (notice.kind == XNotice::Kind::kDestroyed) {
-          gone_ = true;
+          WindowGone();
         } else if (notice.kind == XNotice::Kind::kResized) {
           if (x_size_ && (x_size_->x != notice.width || x_size_->y != notice.height))
             toggle_pending_ = false;

@@ -1,8 +1,10 @@
-// The window host's own talk with X. Two X errors must not end the program through Xlib's
-// default handler, which prints a raw dump and exits: SDL wakes its own event wait with
-// messages to the program's window, and one that arrives after the window is destroyed at
-// exit is refused; and when another program destroys the window, every later request about
-// it is refused, which the host turns into one clear line and status 1.
+// The window host's own talk with X. X errors about windows must not end the program through
+// Xlib's default handler, which prints a raw dump and exits: SDL wakes its own event wait
+// with messages to the program's window, and one that arrives after the window is destroyed
+// at exit is refused; other clients name windows of theirs that may be gone by the time SDL
+// asks about them (a drag's source window); and when another program destroys the window,
+// every later request about it is refused, which the host turns into one clear line and
+// status 1.
 #include "platform/window/x11.h"
 
 #include <SDL_syswm.h>
@@ -10,8 +12,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -41,6 +49,18 @@ int HandleXError(Display* display, XErrorEvent* error) {
   // Once the window is gone, SDL's requests about what hung on it fail as well.
   if (watched_gone) return 0;
   if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  // A window that is not the program's: another client's, gone before SDL asked about it.
+  if (no_such_window) {
+    static bool said = false;
+    if (!said) {
+      said = true;
+      std::fprintf(stderr,
+                   "wormfield: ignoring X errors about windows of other programs (window 0x%lx "
+                   "is gone)\n",
+                   error->resourceid);
+    }
+    return 0;
+  }
   return previous_handler != nullptr ? previous_handler(display, error) : 0;
 }
 
@@ -95,7 +115,46 @@ void WatchXErrors() {
 
 void EndOnLostDisplay() { XSetIOErrorHandler(HandleLostDisplay); }
 
-void WatchWindow(unsigned long id) { watched_window = id; }
+void WatchWindow(unsigned long id) {
+  // A window made anew is watched afresh; once the program lets its window go, what SDL
+  // still asks about the windows that hung on it may fail as before.
+  if (id != 0) watched_gone = false;
+  watched_window = id;
+}
+
+bool DisplayAnswers(const char* name, int timeout_ms) {
+  // Xlib waits for ever for a server that takes the connection and says nothing; a child
+  // process tries it instead, and is given up on after the timeout.
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) return true;  // then SDL alone finds out
+  const pid_t child = fork();
+  if (child < 0) {
+    close(ready[0]);
+    close(ready[1]);
+    return true;
+  }
+  if (child == 0) {
+    close(ready[0]);
+    Display* display = XOpenDisplay(name);
+    const char answered = display != nullptr ? 1 : 0;
+    ssize_t ignored = write(ready[1], &answered, 1);
+    (void)ignored;
+    _exit(0);
+  }
+  close(ready[1]);
+  pollfd wait{ready[0], POLLIN, 0};
+  int got = 0;
+  do {
+    got = poll(&wait, 1, timeout_ms);
+  } while (got < 0 && errno == EINTR);
+  // A server that refused the connection answered as well: SDL then says what it says.
+  const bool answered = got > 0;
+  close(ready[0]);
+  if (!answered) kill(child, SIGKILL);
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return answered;
+}
 
 bool WatchedWindowGone() { return watched_gone; }
 

@@ -27,7 +27,12 @@ void WatchXErrors();
 void EndOnLostDisplay();
 // Called with the window the program shows (again after SDL makes it anew, with 0 before the
 // program destroys it itself): X errors about that window mean another program destroyed it.
+// Errors about windows the program does not show are ignored, the first of them named on
+// stderr.
 void WatchWindow(unsigned long id);
+// Called before SDL opens the display: whether the X server of the display named (nullptr:
+// DISPLAY) answers a connection within timeout_ms, as a hung or stopped one never does.
+bool DisplayAnswers(const char* name, int timeout_ms);
 // True once an X error said the watched window no longer exists.
 bool WatchedWindowGone();
 

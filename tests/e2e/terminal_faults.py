@@ -110,14 +110,18 @@ def run_until_hangup(steps, ignore_hangup):
 
 
 class PtyProgram:
-    """wormfield on a pseudo-terminal of its own of the given size, its stderr in a pipe,
-    started with `env` added to the environment and at most `open_files` descriptors."""
+    """wormfield on a pseudo-terminal of its own of the given size, its stderr in a pipe (or
+    closed), started with `env` added to the environment and at most `open_files`
+    descriptors."""
 
-    def __init__(self, columns=80, rows=24, env=None, open_files=None, term="xterm-256color"):
+    def __init__(self, columns=80, rows=24, env=None, open_files=None, term="xterm-256color",
+                 stderr_closed=False):
         err_read, err_write = os.pipe()
         self.pid, self.master = pty.fork()
         if self.pid == 0:
             os.dup2(err_write, 2)
+            if stderr_closed:
+                os.close(2)
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
             if open_files is not None:  # counted from the three standard ones, whatever was inherited
                 os.closerange(3, resource.getrlimit(resource.RLIMIT_NOFILE)[0])
@@ -434,6 +438,22 @@ class TerminalFaults(PaneTestCase):
                 self.assertEqual((exit_status(status), stderr), (1, message))
                 self.assertEqual(program.output, b"")
                 self.assertEqual(program.settings, fresh)
+
+    def test_a_closed_stderr_is_opened_on_dev_null(self):
+        """Started with stderr closed, the program has it on /dev/null, not on the pipe that
+        wakes it for signals, and plays to the end of the menu."""
+        program = PtyProgram(stderr_closed=True)
+        self.assertTrue(program.shows(b"Humbrelt"), program.output[-300:])
+        self.assertEqual(os.readlink("/proc/%d/fd/2" % program.pid), "/dev/null")
+        program.resize(100, 30)  # a signal through the wake-up pipe
+        os.kill(program.pid, signal.SIGWINCH)
+        program.send(b"\x1b")
+        mark = len(program.output)
+        program.send(b"x")
+        self.assertTrue(program.shows("===Men".encode(), since=mark), program.output[-300:])
+        program.send(b"\x1b")
+        status, stderr = program.end()
+        self.assertEqual((exit_status(status), stderr), (0, ""))
 
     # -----------------------------------------------------------------------------------
     # Signals

@@ -3,7 +3,7 @@
 without a window manager), keys sent through XTEST with xdotool, and the picture read back
 from screenshots of the window.
 
-usage: WORMFIELD=... WINDOW_CLOSE_REQUEST=... window_e2e.py [WindowEndToEnd.test_NAME]
+usage: WORMFIELD=... WINDOW_CLOSE_REQUEST=... WINDOW_DRAG_SOURCE=... window_e2e.py [WindowEndToEnd.test_NAME]
 """
 
 import os
@@ -23,6 +23,7 @@ from terminal_harness import PtyRun  # noqa: E402
 # may set them.
 WORMFIELD = os.environ.get("WORMFIELD")
 CLOSE_REQUEST = os.environ.get("WINDOW_CLOSE_REQUEST")
+DRAG_SOURCE = os.environ.get("WINDOW_DRAG_SOURCE")
 SCREEN = (1600, 1200)  # the first window is then 2x: 1280x960
 
 BLACK, GREEN, RED, GREY, WHITE = (0, 0, 0), (0, 170, 0), (170, 0, 0), (170, 170, 170), (255,) * 3
@@ -340,6 +341,19 @@ def mapped_libraries(pid):
         return {line.split()[-1] for line in maps if "/" in line}
 
 
+def gl_libraries(pid):
+    return [lib for lib in mapped_libraries(pid)
+            if any(name in lib for name in ("libGL", "libEGL", "libLLVM", "_dri.so"))]
+
+
+def resident_kib(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise Failed("no VmRSS for %d" % pid)
+
+
 class WindowManager:
     """Openbox on the private X server, for what only a window manager does: frames,
     minimising, restoring, size limits and fullscreen."""
@@ -411,9 +425,8 @@ class WindowEndToEnd(unittest.TestCase):
               "first window is %dx%d, not 2x" % (shot.width, shot.height))
         check_start_picture(shot)
         check(box_of(shot, BLACK, 151, 151, 399, 399) is None, "head drawn before any key")
-        gl = [lib for lib in mapped_libraries(game.proc.pid)
-              if any(name in lib for name in ("libGL", "libEGL", "libLLVM", "_dri.so"))]
-        self.assertEqual(gl, [], "a GL driver is loaded on a virtual X server")
+        self.assertEqual(gl_libraries(game.proc.pid), [],
+                         "a GL driver is loaded on a virtual X server")
 
         game.key("Right")
         game.wait_shot("the head", lambda s: box_of(s, BLACK, 151, 151, 399, 399))
@@ -715,6 +728,140 @@ class WindowEndToEnd(unittest.TestCase):
                  fail=False)
         self.assertIn(alternate_screen, run.output(), "the terminal not taken: %r" %
                       run.output()[-300:])
+
+    def test_other_clients_gone_windows(self):
+        """Another client's drag naming a source window that is already gone, in a game and
+        in the menu, is no end of the program: it plays on, and says so in one line at most."""
+        game = self.start()
+        game.wait_shot("the playfield", in_graphics)
+        drag = [DRAG_SOURCE, game.window, "gone-source"]
+        subprocess.run(drag, env=self.x.env, check=True, timeout=10)
+        game.key("Right")
+        game.wait_shot("the head", lambda s: box_of(s, BLACK, 151, 151, 399, 399))
+        game.key("Escape", "space")
+        game.wait_shot("the menu", in_menu)
+        subprocess.run(drag, env=self.x.env, check=True, timeout=10)
+        game.key("3")
+        game.wait_shot("a new game", in_graphics)
+        game.key("Escape", "space")
+        game.wait_shot("the menu", in_menu)
+        game.key("Escape")
+        self.assertLessEqual(len(self.assert_quiet_exit(game, 0, "Esc in the menu")), 1)
+
+    def test_dropped_files_are_freed(self):
+        """Files dropped on the window again and again, 1290 names a drop, leave its memory
+        where it was: every name SDL hands over is freed. In the sanitizer build,
+        LeakSanitizer finds nothing left at the end; in the others, the memory stays flat."""
+        leaks = os.path.join(os.path.dirname(os.path.abspath(__file__)), "display_leaks.supp")
+        game = self.start(env={
+            "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=1",
+            "LSAN_OPTIONS": "suppressions=" + leaks})
+        game.wait_shot("the playfield", in_graphics)
+        game.key("Escape", "space")
+        game.wait_shot("the menu", in_menu)
+
+        def drop(times):
+            subprocess.run([DRAG_SOURCE, game.window, "drop", "1290", str(times)],
+                           env=self.x.env, check=True, timeout=120)
+        drop(10)  # the allocator's first growth
+        before = resident_kib(game.proc.pid)
+        drop(100)  # 11 MB of names if they stayed
+        sanitized = any("libasan" in lib for lib in mapped_libraries(game.proc.pid))
+        grown = resident_kib(game.proc.pid) - before
+        if not sanitized:  # the sanitizer keeps freed memory back for a while
+            self.assertLess(grown, 4096, "100 drops kept %d KiB" % grown)
+        game.key("Escape")
+        got = game.exit_status(timeout=30.0)
+        stderr = game.proc.stderr.read().decode()
+        self.assertNotIn("LeakSanitizer", stderr)
+        self.assertEqual(got, 0, stderr[-2000:])
+
+    def test_sdl_variables(self):
+        """SDL's variables in the environment: a GL framebuffer asked for, or an empty,
+        unknown or GL renderer named, still play in the window's own pixels with no GL
+        driver loaded where there is no graphics card; a window SDL cannot make is refused
+        with its reason named."""
+        for env in ({"SDL_FRAMEBUFFER_ACCELERATION": "1"},
+                    {"SDL_FRAMEBUFFER_ACCELERATION": "opengl"},
+                    {"SDL_RENDER_DRIVER": ""}, {"SDL_RENDER_DRIVER": "no-such-renderer"},
+                    {"SDL_RENDER_DRIVER": "opengl"}):
+            with self.subTest(env=env):
+                game = self.start(env=env)
+                check_start_picture(game.wait_shot("the playfield", in_graphics))
+                self.assertEqual(gl_libraries(game.proc.pid), [], "a GL driver is loaded")
+                time.sleep(0.5)  # a window made anew would be seen gone by now
+                game.key("Escape", "space")
+                game.wait_shot("the menu", in_menu)
+                game.key("Escape")
+                self.assertEqual(self.assert_quiet_exit(game, 0, "Esc in the menu"), [])
+        result = subprocess.run([WORMFIELD, "--display=window"], capture_output=True, text=True,
+                                env={**self.x.env, "SDL_VIDEO_X11_WINDOW_VISUALID": "99"},
+                                timeout=10, stdin=subprocess.DEVNULL)
+        self.assertEqual(result.returncode, 1)
+        lines = result.stderr.splitlines()
+        self.assertEqual(len(lines), 1, result.stderr)
+        prefix = "wormfield: cannot open a window: "
+        self.assertTrue(lines[0].startswith(prefix), lines[0])
+        self.assertIn("SDL_VIDEO_X11_WINDOW_VISUALID=99", lines[0][len(prefix):])
+
+    def test_hung_display(self):
+        """An X server that takes connections and never answers: opening the window gives up
+        with one line and status 1, the default display plays in the terminal instead; and
+        with the server stopped mid-game, SIGTERM, SIGINT and SIGHUP still end the program,
+        with the statuses they give when it answers."""
+        with Xvfb() as hung:
+            hung.proc.send_signal(signal.SIGSTOP)
+            try:
+                result = subprocess.run([WORMFIELD, "--display=window"], env=hung.env,
+                                        capture_output=True, text=True, timeout=60,
+                                        stdin=subprocess.DEVNULL)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.splitlines(),
+                                 ["wormfield: cannot open a window: the X display %s does not "
+                                  "answer" % hung.env["DISPLAY"]])
+                run = PtyRun(term="xterm", args=(), environ=hung.env)
+                self.addCleanup(run.close)
+                alternate_screen = b"\x1b[?1049h"
+                wait_for("", lambda: run.pump(0.2) or alternate_screen in run.output(),
+                         timeout=30, fail=False)
+                self.assertIn(alternate_screen, run.output(), "the terminal not taken")
+            finally:
+                hung.proc.send_signal(signal.SIGCONT)
+
+        for sig, status in ((signal.SIGTERM, 255), (signal.SIGINT, 255),
+                            (signal.SIGHUP, -signal.SIGHUP)):
+            with self.subTest(signal=sig.name), Xvfb() as own:
+                game = self.start(x=own)
+                game.wait_shot("the playfield", in_graphics)
+                game.key("Right")  # the worm runs: every step draws
+                own.proc.send_signal(signal.SIGSTOP)
+                try:
+                    time.sleep(0.5)  # the program is stuck in a request by now
+                    game.proc.send_signal(sig)
+                    self.assertEqual(game.exit_status(timeout=30.0), status)
+                finally:
+                    own.proc.send_signal(signal.SIGCONT)
+
+    def test_closed_standard_descriptors(self):
+        """Started with its standard input and error closed, the program has them on
+        /dev/null, not on its X connection, and plays."""
+        proc = subprocess.Popen([WORMFIELD, "--display=window"], env=self.x.env,
+                                stdout=subprocess.DEVNULL,
+                                preexec_fn=lambda: (os.close(0), os.close(2)))
+        self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
+        game = Wormfield.__new__(Wormfield)
+        game.x, game.proc = self.x, proc
+        game.window = wait_for("the window", lambda: self.x.run(
+            "xdotool", "search", "--onlyvisible", "--name", "^wormfield$",
+            check_ok=False).split())[0]
+        for fd in (0, 2):
+            self.assertEqual(os.readlink("/proc/%d/fd/%d" % (proc.pid, fd)), "/dev/null")
+        game.wait_shot("the playfield", in_graphics)
+        self.x.run("xdotool", "windowfocus", "--sync", game.window)
+        game.key("Escape", "space")
+        game.wait_shot("the menu", in_menu)
+        game.key("Escape")
+        self.assertEqual(game.exit_status(), 0)
 
 
 if __name__ == "__main__":
