@@ -611,6 +611,29 @@ def scenario_cost(browser, seconds=10):
     check(not errors, "errors in the page's console: %s" % errors)
 
 
+def scenario_key_burst(browser):
+    """A million key events in one task, in a game and in the menu: the page keeps what the
+    PC's keyboard buffer holds and drops the rest, the game goes on taking keys after it,
+    and a Ctrl-C at the end of a burst still breaks off the program."""
+    browser.open_page()
+    browser.wait_shot("the playfield", in_graphics)
+    burst = """
+        const type = (key, code, ctrl) => window.dispatchEvent(
+            new KeyboardEvent("keydown", {key: key, code: code, ctrlKey: ctrl}));
+        for (let i = 0; i < 1000000; ++i) type("x", "KeyX", false);
+        if (arguments[0]) type("c", "KeyC", true);
+        return wormfieldPage.keysWaiting();"""
+    waiting = browser.js(burst, False)
+    check(waiting <= 15, "%d key events kept after the burst" % waiting)
+    browser.key(Keys.ESCAPE)
+    shot = browser.wait_shot("the final picture to stay", in_graphics)
+    browser.key(Keys.SPACE)
+    browser.wait_shot("the menu", in_menu)
+    waiting = browser.js(burst, True)
+    check(waiting == 16, "the break not kept beside a full buffer: %d waiting" % waiting)
+    check_ended(browser, 255)
+
+
 class WebEndToEnd(unittest.TestCase):
     """Each test opens the page in a browser of its own, closed when it ends."""
 
@@ -626,6 +649,9 @@ class WebEndToEnd(unittest.TestCase):
 
     def test_cost(self):
         self.run_in(scenario_cost)
+
+    def test_key_burst(self):
+        self.run_in(scenario_key_burst)
 
 
 if __name__ == "__main__":
