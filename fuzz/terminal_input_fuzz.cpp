@@ -1,7 +1,6 @@
-// Fuzz target: the terminal host's input path. The bytes go through a pipe that ncurses
-// reads as an xterm, and are decoded into keys; the decoded keys are checked against what
-// the bytes must give.
-#include <curses.h>
+// Fuzz target: the terminal host's input path. The bytes go through a pipe that the key
+// reader reads as its terminal, and are decoded into keys; the decoded keys are checked
+// against what the bytes must give.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,7 +8,6 @@
 #include <clocale>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
@@ -23,8 +21,8 @@ using Kind = InputEvent::Kind;
 constexpr int kEscapeDelayMs = 1;    // every byte is in the pipe before decoding starts
 constexpr int kPipeBytes = 1 << 20;  // a pipe this large takes any input in one write
 
-// One ncurses screen for the whole run, reading the pipe. Each input is read to its end,
-// so none leaves bytes behind for the next.
+// One pipe for the whole run, which the key reader reads as its terminal. Each input is
+// read to its end, so none leaves bytes behind for the next.
 struct PipeTerminal {
   PipeTerminal() {
     std::setlocale(LC_ALL, "C.UTF-8");
@@ -34,18 +32,9 @@ struct PipeTerminal {
     fcntl(fds[1], F_SETPIPE_SZ, kPipeBytes);
     const int size = fcntl(fds[1], F_GETPIPE_SZ);
     capacity = size > 0 ? static_cast<std::size_t>(size) : 4096;
-    in = fdopen(fds[0], "r");
-    out = std::fopen("/dev/null", "w");
-    screen = newterm("xterm", out, in);
-    if (screen == nullptr) fuzz::Fail("newterm(xterm)", __FILE__, __LINE__);
-    set_term(screen);
-    pc::term::SetUpKeyInput(kEscapeDelayMs);
   }
   int fds[2] = {-1, -1};
   std::size_t capacity = 0;  // bytes the pipe holds
-  std::FILE* in = nullptr;
-  std::FILE* out = nullptr;
-  SCREEN* screen = nullptr;
 };
 
 }  // namespace
@@ -56,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 0 && write(terminal.fds[1], data, size) != static_cast<ssize_t>(size))
     fuzz::Fail("write to the pipe", __FILE__, __LINE__);
 
-  pc::term::KeyInput keys(kEscapeDelayMs);
+  pc::term::KeyInput keys(terminal.fds[0], kEscapeDelayMs);
   std::vector<InputEvent> events;
   for (;;) {
     const std::vector<InputEvent> more = keys.ReadAvailable();
@@ -67,7 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // No byte gives more than one event, and every key has a code to give.
   FUZZ_CHECK(events.size() <= size);
   for (const InputEvent& e : events) {
-    FUZZ_CHECK(e.kind != Kind::kResize);
     if (e.kind == Kind::kKey) FUZZ_CHECK(e.key.ch != 0 || e.key.scan != 0);
   }
 

@@ -1,6 +1,5 @@
-// The terminal host's key decoding, driven through the real ncurses input path: byte
-// sequences written into a pipe that ncurses reads as its terminal.
-#include <curses.h>
+// The terminal host's key decoding, driven through its real input path: byte sequences
+// written into a pipe that the key reader reads as its terminal.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -11,11 +10,14 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/pc_keys.h"
 #include "platform/terminal/key_input.h"
+#include "platform/terminal/terminal_type.h"
 
 namespace {
 
@@ -34,8 +36,6 @@ std::string Describe(const std::vector<InputEvent>& events) {
       text += "break ";
     else if (e.kind == Kind::kSuspend)
       text += "suspend ";
-    else if (e.kind == Kind::kResize)
-      text += "resize ";
     else
       text +=
           std::to_string(e.key.ch) + (e.key.ch == 0 ? "," + std::to_string(e.key.scan) : "") + " ";
@@ -43,25 +43,19 @@ std::string Describe(const std::vector<InputEvent>& events) {
   return text;
 }
 
-// An ncurses screen of a terminal type reading from a pipe the test writes into.
+// The key reader on a pipe the test writes into, as the host reads its terminal.
 class PipeTerminal {
  public:
-  explicit PipeTerminal(int escape_delay_ms, const char* type = "xterm") : keys_(escape_delay_ms) {
+  explicit PipeTerminal(int escape_delay_ms, std::vector<pc::term::EscapeKey> escape_keys = {}) {
     EXPECT_EQ(pipe(fds_), 0);
-    in_ = fdopen(fds_[0], "r");
-    out_ = std::fopen("/dev/null", "w");
-    screen_ = newterm(type, out_, in_);
-    EXPECT_NE(screen_, nullptr);
-    set_term(screen_);
-    pc::term::SetUpKeyInput(escape_delay_ms);
+    keys_.emplace(fds_[0], escape_delay_ms, std::move(escape_keys));
   }
   ~PipeTerminal() {
-    endwin();
-    delscreen(screen_);
-    std::fclose(in_);
-    std::fclose(out_);
+    close(fds_[0]);
     close(fds_[1]);
   }
+  PipeTerminal(const PipeTerminal&) = delete;
+  PipeTerminal& operator=(const PipeTerminal&) = delete;
 
   void Send(const std::string& bytes) {
     ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -88,7 +82,7 @@ class PipeTerminal {
     });
     std::vector<InputEvent> events;
     auto read = [&] {
-      for (const InputEvent& e : keys_.ReadAvailable()) events.push_back(e);
+      for (const InputEvent& e : keys_->ReadAvailable()) events.push_back(e);
     };
     while (!sent) {
       read();
@@ -104,17 +98,13 @@ class PipeTerminal {
 
  private:
   int fds_[2] = {-1, -1};
-  FILE* in_ = nullptr;
-  FILE* out_ = nullptr;
-  SCREEN* screen_ = nullptr;
-  pc::term::KeyInput keys_;
+  std::optional<pc::term::KeyInput> keys_;
 };
 
 struct KeyCase {
   const char* name;
   std::vector<std::string> parts;  // written one after the other, 20 ms apart
   std::vector<InputEvent> expected;
-  const char* type = "xterm";  // the terminal type ncurses reads them as
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
@@ -148,7 +138,7 @@ const KeyCase kKeyCases[] = {
      {X(59), X(60), X(61), X(62), X(59), X(63)}},
     {"F11, F12 and F13 are no keys of the PC's", {"\x1b[23~\x1b[24~\x1b[25~x"}, {K('x')}},
     {"shift-tab", {"\x1b[Z"}, {X(15)}},
-    // Shift, Ctrl and Alt with keys, as xterm sends them and its terminfo entry names them.
+    // Shift, Ctrl and Alt with keys, as xterm sends them.
     {"shift with gray keys is the key alone",
      {"\x1b[1;2C\x1b[1;2D\x1b[1;2A\x1b[1;2B\x1b[1;2H\x1b[3;2~"},
      {X(77), X(75), X(72), X(80), X(71), X(83)}},
@@ -172,23 +162,28 @@ const KeyCase kKeyCases[] = {
     {"alt with esc, then esc", {"\x1b\x1b\x1b"}, {K(27)}},
     {"alt with a letter beyond ascii", {"\x1b\xc3\xa9x"}, {K('x')}},
     {"alt with a string introducer alone", {"\x1b]"}, {}},
-    // The same keys from terminals whose terminfo entries do not name them.
-    {"modified keys unknown to terminfo",
-     {"\x1b[1;5D\x1b[1;2C\x1b[1;5A\x1b[1;2P\x1b[1;5H"},
-     {X(115), X(77), X(84), X(119)},
-     "vt220"},
-    {"rxvt's modified keys",
-     {"\x1bOd\x1b[c\x1b[5^\x1b[11^\x1b[3$"},
-     {X(115), X(77), X(132), X(94), X(83)},
-     "rxvt-unicode-256color"},
+    // xterm's modifier parameter with Meta (8) in it: Meta is taken as Alt.
+    {"meta with keys is alt", {"\x1b[1;9P\x1b[1;13P\x1b[1;9Cx"}, {X(104), X(104), K('x')}},
+    // The same keys as other terminals send them.
+    {
+        "modified keys whatever the terminal's entry",
+        {"\x1b[1;5D\x1b[1;2C\x1b[1;5A\x1b[1;2P\x1b[1;5H"},
+        {X(115), X(77), X(84), X(119)},
+    },
+    {
+        "rxvt's modified keys",
+        {"\x1bOd\x1b[c\x1b[5^\x1b[11^\x1b[3$"},
+        {X(115), X(77), X(132), X(94), X(83)},
+    },
     // The keypad in application mode: digits with NumLock, its corners by their sequence.
     {"application keypad digits",
      {"\x1bOx\x1bOw\x1bOp\x1bOn\x1bOj"},
      {K('8'), K('7'), K('0'), K('.'), K('*')}},
-    {"application keypad under another terminal",
-     {"\x1bOx\x1bOw\x1bOM"},
-     {K('8'), K('7'), K(13)},
-     "vt220"},
+    {
+        "application keypad under another terminal",
+        {"\x1bOx\x1bOw\x1bOM"},
+        {K('8'), K('7'), K(13)},
+    },
     {"ctrl-c is ctrl-break, ctrl-z suspends",
      {"a\x03\x1a"
       "b"},
@@ -206,11 +201,9 @@ const KeyCase kKeyCases[] = {
     {"long control sequence", {kLongCsi + "x"}, {K('x')}},
     {"long string sequence", {"\x1b]" + std::string(300, 'M') + "\x07y"}, {K('y')}},
     {"long device control string", {"\x1bP" + std::string(1000, '3') + "\x1b\\y"}, {K('y')}},
-    // Mouse reports, whichever way the terminfo entry knows them.
+    // Mouse reports, X10's and SGR's.
     {"X10 mouse report", {"\x1b[M MMx"}, {K('x')}},
-    {"X10 mouse report, terminfo names it", {"\x1b[M MMx"}, {K('x')}, "screen"},
     {"SGR mouse reports", {"\x1b[<0;77;5M\x1b[<0;77;5mx"}, {K('x')}},
-    {"SGR mouse reports, terminfo names X10", {"\x1b[<0;77;5M\x1b[<0;77;5mx"}, {K('x')}, "screen"},
     {"urxvt mouse report", {"\x1b[32;77;5Mx"}, {K('x')}},
     {"garbage bytes",
      {"\xff\xfe\x80"
@@ -225,7 +218,7 @@ const KeyCase kKeyCases[] = {
     {"esc, then esc", {"\x1b", "\x1b"}, {K(27), K(27)}},
     {"esc, then an arrow", {"\x1b", "\x1b[A"}, {K(27), X(72)}},
     {"split: function key", {"\x1b[1", "5~"}, {X(63)}},
-    {"split: modified key unknown to terminfo", {"\x1b[1;", "5D"}, {X(115)}, "vt220"},
+    {"split: modified key", {"\x1b[1;", "5D"}, {X(115)}},
     {"split: unknown sequence", {"\x1b[9", "9~q"}, {K('q')}},
     {"split: mouse report", {"\x1b[M", " M", "Mx"}, {K('x')}},
     {"split: letter", {"\xc5", "\x91", "k"}, {K(0x8B), K('k')}},
@@ -239,7 +232,7 @@ class KeyDecoding : public testing::TestWithParam<KeyCase> {
 TEST_P(KeyDecoding, DeliversPcKeys) {
   const KeyCase& c = GetParam();
   // The long escape delay keeps the 20 ms pauses of the split cases well inside it.
-  PipeTerminal terminal(c.parts.size() > 1 ? 1000 : pc::term::kEscapeDelayMs, c.type);
+  PipeTerminal terminal(c.parts.size() > 1 ? 1000 : pc::term::kEscapeDelayMs);
   const std::vector<InputEvent> events = terminal.Feed(c.parts);
   EXPECT_EQ(Describe(events), Describe(c.expected));
 }
@@ -267,6 +260,35 @@ TEST(KeyDecoding, ArrowSplitBySlowLinkIsTheArrow) {
     return;
   }
   FAIL() << "the writer never kept to its pause";
+}
+
+// Every key a terminal's description names, sent as the description says, is the key the
+// name says, in each terminal type the end-to-end tests run.
+TEST(KeyDecoding, KeysOfTerminalDescriptionsAreTheirKeys) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  int tried = 0;
+  for (const char* type : {"xterm", "xterm-256color", "xterm-direct", "tmux-256color", "screen",
+                           "rxvt-unicode-256color", "linux", "vt220", "xterm-kitty"}) {
+    SCOPED_TRACE(type);
+    const pc::term::TypeDescription description = pc::term::DescribeType(type, STDIN_FILENO);
+    if (!description.why_unusable.empty()) {
+      ADD_FAILURE() << description.why_unusable;
+      continue;
+    }
+    for (const pc::term::DescribedKey& key : pc::term::DescribedKeys()) {
+      const char* sequence = pc::term::TerminfoString(key.capability.c_str());
+      if (sequence == nullptr) continue;
+      SCOPED_TRACE(key.capability);
+      ++tried;
+      PipeTerminal terminal(pc::term::kEscapeDelayMs, pc::term::EscapeKeysOfDescription());
+      const std::optional<pc::Key> stroke = pc::PcKeystroke(key.press);
+      std::vector<InputEvent> expected;
+      if (stroke) expected.push_back({Kind::kKey, *stroke});
+      EXPECT_EQ(Describe(terminal.Feed({sequence})), Describe(expected));
+    }
+    pc::term::ForgetType();
+  }
+  EXPECT_GT(tried, 100) << "the descriptions name the keys";
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace pc::term {
 // What colours a terminal takes.
 enum class ColourDepth { kNone, k8, k16, k256, kDirect };
 
-// The depth of a terminal that reports `colours` colours (ncurses' COLORS).
+// The depth of a terminal that reports `colours` colours (terminfo's "colors").
 ColourDepth DepthOf(int colours);
 // The depth of a terminal whose entry reports `colours` colours, in an environment whose
 // COLORTERM is `colorterm` (may be null): "truecolor" or "24bit" there makes a terminal

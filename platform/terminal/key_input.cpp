@@ -1,12 +1,14 @@
-// Key decoding for the terminal host: ncurses key codes, the escape sequences terminals send
-// for keys with Shift, Ctrl and Alt, UTF-8 letters and control bytes become PC keystrokes
+// Key decoding for the terminal host: the escape sequences terminals send for keys with
+// Shift, Ctrl and Alt (one table), UTF-8 letters and control bytes become PC keystrokes
 // through the PC key table; sequences that are no keys (mouse and other reports, strings)
 // are read to their end, whatever their length, and dropped.
 #include "platform/terminal/key_input.h"
 
-#include <curses.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -29,11 +31,6 @@ constexpr int kEscByte = ascii::kEsc;
 constexpr int kDel = 127;                    // what most terminals send for Backspace
 constexpr std::size_t kMaxKeySequence = 16;  // longer sequences are no keys
 
-// The key n places after another in Keycap order.
-constexpr Keycap Nth(Keycap first, int n) {
-  return static_cast<Keycap>(static_cast<int>(first) + n);
-}
-
 // The PC keystroke of a key with these shift keys added; nothing for no key.
 std::optional<Key> Stroke(std::optional<KeyPress> press, unsigned added_mods = 0) {
   if (!press) return std::nullopt;
@@ -53,75 +50,117 @@ unsigned ModsOfParameter(int parameter) {
          ((bits & 4) != 0 ? mod::kCtrl : 0);
 }
 
-// The key of the cursor, editing and function keys' "Esc [ n ~" (vt220, xterm, the Linux
-// console, rxvt).
-std::optional<Keycap> TildeKey(int number) {
-  switch (number) {
-    case 1:  // Find on vt220
-    case 7:  // rxvt
-      return kHome;
-    case 2:
-      return kInsert;
-    case 3:
-      return kDelete;
-    case 4:  // Select on vt220
-    case 8:  // rxvt
-      return kEnd;
-    case 5:
-      return kPageUp;
-    case 6:
-      return kPageDown;
-    case 23:
-      return kF11;
-    case 24:
-      return kF12;
-    default:
-      break;
-  }
-  if (number >= 11 && number <= 15) return Nth(kF1, number - 11);
-  if (number >= 17 && number <= 21) return Nth(kF6, number - 17);
-  return std::nullopt;  // F13 and above: no key of the PC's
+// What follows the Esc of a key's sequence, as bits: a control sequence ("["), an SS3 one
+// ("O"), or the Linux console's function keys ("[[").
+constexpr unsigned kCsi = 1, kSs3 = 2, kConsole = 4;
+constexpr int kAnyNumber = -1;
+
+// A key by the sequence that names it: its introducer, its final byte and, for "Esc [ n ~"
+// keys, its number. Shift keys come in xterm's modifier parameter, or with the sequence
+// itself (rxvt's).
+struct SequenceKey {
+  unsigned introducers;
+  char final;
+  int number;
+  Keycap cap;
+  unsigned mods = 0;
+};
+
+// Every sequence of a key the terminal host accepts: xterm's and vt220's (with the modifier
+// parameter), rxvt's, the Linux console's and the DEC application keypad's.
+constexpr SequenceKey kSequenceKeys[] = {
+    // The cursor keys, and the keypad's middle key without NumLock.
+    {kCsi | kSs3, 'A', kAnyNumber, kUp},
+    {kCsi | kSs3, 'B', kAnyNumber, kDown},
+    {kCsi | kSs3, 'C', kAnyNumber, kRight},
+    {kCsi | kSs3, 'D', kAnyNumber, kLeft},
+    {kCsi | kSs3, 'H', kAnyNumber, kHome},
+    {kCsi | kSs3, 'F', kAnyNumber, kEnd},
+    {kCsi | kSs3, 'E', kAnyNumber, kKeypad5},
+    // rxvt's arrows: with Shift as "[a" to "[d", with Ctrl as "Oa" to "Od".
+    {kCsi, 'a', kAnyNumber, kUp, mod::kShift},
+    {kCsi, 'b', kAnyNumber, kDown, mod::kShift},
+    {kCsi, 'c', kAnyNumber, kRight, mod::kShift},
+    {kCsi, 'd', kAnyNumber, kLeft, mod::kShift},
+    {kSs3, 'a', kAnyNumber, kUp, mod::kCtrl},
+    {kSs3, 'b', kAnyNumber, kDown, mod::kCtrl},
+    {kSs3, 'c', kAnyNumber, kRight, mod::kCtrl},
+    {kSs3, 'd', kAnyNumber, kLeft, mod::kCtrl},
+    // F1-F4 ("[1;2P" with shift keys), and the console's F1-F5.
+    {kCsi | kSs3, 'P', kAnyNumber, kF1},
+    {kCsi | kSs3, 'Q', kAnyNumber, kF2},
+    {kCsi | kSs3, 'R', kAnyNumber, kF3},
+    {kCsi | kSs3, 'S', kAnyNumber, kF4},
+    {kConsole, 'A', kAnyNumber, kF1},
+    {kConsole, 'B', kAnyNumber, kF2},
+    {kConsole, 'C', kAnyNumber, kF3},
+    {kConsole, 'D', kAnyNumber, kF4},
+    {kConsole, 'E', kAnyNumber, kF5},
+    {kCsi, 'Z', kAnyNumber, kTab, mod::kShift},
+    // The editing and function keys' "Esc [ n ~" (vt220, xterm, the console, rxvt); F13 and
+    // above are no keys of the PC's.
+    {kCsi, '~', 1, kHome},  // Find on vt220
+    {kCsi, '~', 7, kHome},  // rxvt
+    {kCsi, '~', 2, kInsert},
+    {kCsi, '~', 3, kDelete},
+    {kCsi, '~', 4, kEnd},  // Select on vt220
+    {kCsi, '~', 8, kEnd},  // rxvt
+    {kCsi, '~', 5, kPageUp},
+    {kCsi, '~', 6, kPageDown},
+    {kCsi, '~', 11, kF1},
+    {kCsi, '~', 12, kF2},
+    {kCsi, '~', 13, kF3},
+    {kCsi, '~', 14, kF4},
+    {kCsi, '~', 15, kF5},
+    {kCsi, '~', 17, kF6},
+    {kCsi, '~', 18, kF7},
+    {kCsi, '~', 19, kF8},
+    {kCsi, '~', 20, kF9},
+    {kCsi, '~', 21, kF10},
+    {kCsi, '~', 23, kF11},
+    {kCsi, '~', 24, kF12},
+    // The application keypad: its digits are sent for the digit keys, so NumLock is on.
+    {kSs3, 'M', kAnyNumber, kKeypadEnter},
+    {kSs3, 'j', kAnyNumber, kKeypadStar},
+    {kSs3, 'k', kAnyNumber, kKeypadPlus},
+    {kSs3, 'm', kAnyNumber, kKeypadMinus},
+    {kSs3, 'n', kAnyNumber, kKeypadPeriod, mod::kNumLock},
+    {kSs3, 'o', kAnyNumber, kKeypadSlash},
+    {kSs3, 'p', kAnyNumber, kKeypad0, mod::kNumLock},
+    {kSs3, 'q', kAnyNumber, kKeypad1, mod::kNumLock},
+    {kSs3, 'r', kAnyNumber, kKeypad2, mod::kNumLock},
+    {kSs3, 's', kAnyNumber, kKeypad3, mod::kNumLock},
+    {kSs3, 't', kAnyNumber, kKeypad4, mod::kNumLock},
+    {kSs3, 'u', kAnyNumber, kKeypad5, mod::kNumLock},
+    {kSs3, 'v', kAnyNumber, kKeypad6, mod::kNumLock},
+    {kSs3, 'w', kAnyNumber, kKeypad7, mod::kNumLock},
+    {kSs3, 'x', kAnyNumber, kKeypad8, mod::kNumLock},
+    {kSs3, 'y', kAnyNumber, kKeypad9, mod::kNumLock},
+};
+
+// rxvt ends the "Esc [ n ~" keys' sequences by the shift keys held.
+struct TildeFinal {
+  char final;
+  unsigned mods;
+};
+constexpr TildeFinal kTildeFinals[] = {
+    {'~', 0}, {'$', mod::kShift}, {'^', mod::kCtrl}, {'@', mod::kCtrl | mod::kShift}};
+
+// rxvt's Shift with an editing or function key: "$" ends the sequence, where it would
+// otherwise be an intermediate byte.
+bool EndsRxvtShift(std::string_view seq, int c) {
+  return c == '$' && seq.size() > 1 && seq[0] == '[' &&
+         std::all_of(seq.begin() + 1, seq.end(), [](char d) { return d >= '0' && d <= '9'; });
 }
 
-// The key of a final letter that CSI and SS3 sequences share.
-std::optional<Keycap> LetterKey(char final) {
-  switch (final) {
-    case 'A':
-      return kUp;
-    case 'B':
-      return kDown;
-    case 'C':
-      return kRight;
-    case 'D':
-      return kLeft;
-    case 'H':
-      return kHome;
-    case 'F':
-      return kEnd;
-    case 'E':
-      return kKeypad5;  // the keypad's middle key without NumLock
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return Nth(kF1, (final - 'P'));
-    default:
-      return std::nullopt;
-  }
-}
-
-// The key of a sequence a terminal sends, given after its Esc: "[" and "O" sequences with
-// xterm's modifier parameter, rxvt's own modified keys, the DEC application keypad and the
-// Linux console's F1-F5. Nothing for sequences that are no keys.
+// The key of a sequence a terminal sends, given after its Esc ("[1;5D", "OP", "[[A",
+// "[3$"); nothing for sequences that are no keys.
 std::optional<KeyPress> PressOfSequence(std::string_view seq) {
   if (seq.size() < 2 || (seq[0] != '[' && seq[0] != 'O')) return std::nullopt;
-  const bool csi = seq[0] == '[';
-  const char final = seq.back();
-  const std::string_view body = seq.substr(1, seq.size() - 2);
-  if (csi && body == "[") {
-    if (final < 'A' || final > 'E') return std::nullopt;
-    return KeyPress{Nth(kF1, (final - 'A'))};
-  }
+  const bool console = seq.size() == 3 && seq.starts_with("[[");
+  const unsigned introducer = console ? kConsole : seq[0] == '[' ? kCsi : kSs3;
+  char final = seq.back();
+  const std::string_view body = seq.substr(console ? 2 : 1, seq.size() - (console ? 3 : 2));
   int parameters[2] = {-1, -1};
   int count = 0;
   for (const char c : body) {
@@ -135,163 +174,19 @@ std::optional<KeyPress> PressOfSequence(std::string_view seq) {
       return std::nullopt;  // private markers (mouse reports) and intermediates: no keys
     }
   }
-  // xterm puts the shift keys second ("[1;5D", "[3;2~"); its SS3 form and rxvt's have them
-  // first or in the final byte.
-  const unsigned mods = ModsOfParameter(csi ? parameters[1] : parameters[0]);
-  if (auto cap = LetterKey(final)) return KeyPress{*cap, mods};
-  // rxvt's arrows: with Shift as "[a" to "[d", with Ctrl as "Oa" to "Od".
-  if (final >= 'a' && final <= 'd')
-    return KeyPress{*LetterKey(static_cast<char>(final - 'a' + 'A')),
-                    csi ? mod::kShift : mod::kCtrl};
-  if (csi) {
-    switch (final) {
-      case 'Z':
-        return KeyPress{kTab, mod::kShift | mods};
-      case '~':
-      case '^':  // rxvt: with Ctrl
-      case '@':  // rxvt: with Ctrl and Shift
-        if (auto cap = TildeKey(parameters[0])) {
-          const unsigned rxvt = final == '^'   ? mod::kCtrl
-                                : final == '@' ? mod::kCtrl | mod::kShift
-                                               : 0;
-          return KeyPress{*cap, mods | rxvt};
-        }
-        return std::nullopt;
-      default:
-        return std::nullopt;
+  // xterm puts the shift keys second ("[1;5D", "[3;2~"); its SS3 form has them first.
+  unsigned mods = ModsOfParameter(introducer == kSs3 ? parameters[0] : parameters[1]);
+  if (introducer == kCsi) {
+    for (const TildeFinal& tilde : kTildeFinals) {
+      if (final != tilde.final) continue;
+      final = '~';
+      mods |= tilde.mods;
     }
   }
-  switch (final) {
-    case 'M':
-      return KeyPress{kKeypadEnter, mods};
-    case 'j':
-      return KeyPress{kKeypadStar, mods};
-    case 'k':
-      return KeyPress{kKeypadPlus, mods};
-    case 'm':
-      return KeyPress{kKeypadMinus, mods};
-    case 'n':
-      return KeyPress{kKeypadPeriod, mods | mod::kNumLock};
-    case 'o':
-      return KeyPress{kKeypadSlash, mods};
-    default:
-      break;
-  }
-  // The application keypad's digits: sent for the digit keys, so NumLock is on.
-  if (final >= 'p' && final <= 'y')
-    return KeyPress{Nth(kKeypad0, (final - 'p')), mods | mod::kNumLock};
-  return std::nullopt;
-}
-
-// ---------------------------------------------------------------------------------------
-// ncurses key codes
-
-// The key of a terminfo key capability, by the sequence it names.
-std::optional<KeyPress> PressOfCapability(const char* name) {
-  const char* seq = TerminfoString(name);
-  if (seq == nullptr || seq[0] != kEscByte) return std::nullopt;
-  return PressOfSequence(seq + 1);
-}
-
-// The key of ncurses' names for modified cursor and editing keys: "kLFT5" is Left with
-// xterm's modifier 5 (Ctrl); kUP and kDN alone are Up and Down with Shift.
-std::optional<KeyPress> PressOfExtendedName(std::string_view name) {
-  struct Base {
-    std::string_view name;
-    Keycap cap;
-  };
-  constexpr Base kBases[] = {
-      {"kUP", kUp},   {"kDN", kDown},   {"kLFT", kLeft},  {"kRIT", kRight},    {"kHOM", kHome},
-      {"kEND", kEnd}, {"kIC", kInsert}, {"kDC", kDelete}, {"kNXT", kPageDown}, {"kPRV", kPageUp}};
-  for (const Base& base : kBases) {
-    if (!name.starts_with(base.name)) continue;
-    const std::string_view rest = name.substr(base.name.size());
-    if (rest.empty()) return KeyPress{base.cap, mod::kShift};
-    if (rest.size() == 1 && rest[0] >= '2' && rest[0] <= '8')
-      return KeyPress{base.cap, ModsOfParameter(rest[0] - '0')};
-  }
-  return std::nullopt;
-}
-
-// The key of an ncurses key code; nothing for codes of no key.
-std::optional<KeyPress> PressOfCode(int code) {
-  switch (code) {
-    case KEY_UP:
-      return KeyPress{kUp};
-    case KEY_DOWN:
-      return KeyPress{kDown};
-    case KEY_LEFT:
-      return KeyPress{kLeft};
-    case KEY_RIGHT:
-      return KeyPress{kRight};
-    case KEY_HOME:
-    case KEY_FIND:
-      return KeyPress{kHome};
-    case KEY_END:
-    case KEY_SELECT:
-      return KeyPress{kEnd};
-    case KEY_PPAGE:
-      return KeyPress{kPageUp};
-    case KEY_NPAGE:
-      return KeyPress{kPageDown};
-    case KEY_IC:
-      return KeyPress{kInsert};
-    case KEY_DC:
-      return KeyPress{kDelete};
-    case KEY_SR:  // "scroll back", xterm's Shift-Up
-      return KeyPress{kUp, mod::kShift};
-    case KEY_SF:
-      return KeyPress{kDown, mod::kShift};
-    case KEY_SLEFT:
-      return KeyPress{kLeft, mod::kShift};
-    case KEY_SRIGHT:
-      return KeyPress{kRight, mod::kShift};
-    case KEY_SHOME:
-      return KeyPress{kHome, mod::kShift};
-    case KEY_SEND:
-      return KeyPress{kEnd, mod::kShift};
-    case KEY_SPREVIOUS:
-      return KeyPress{kPageUp, mod::kShift};
-    case KEY_SNEXT:
-      return KeyPress{kPageDown, mod::kShift};
-    case KEY_SIC:
-      return KeyPress{kInsert, mod::kShift};
-    case KEY_SDC:
-      return KeyPress{kDelete, mod::kShift};
-    case KEY_BTAB:
-      return KeyPress{kTab, mod::kShift};
-    case KEY_BACKSPACE:
-      return KeyPress{kBackspace};
-    case KEY_ENTER:
-      return KeyPress{kKeypadEnter};
-    // The keypad's corners and middle: terminfo names them by place, the sequence says
-    // whether the terminal sent the digit or the cursor key.
-    case KEY_A1:
-      return PressOfCapability("ka1").value_or(KeyPress{kKeypad7});
-    case KEY_A3:
-      return PressOfCapability("ka3").value_or(KeyPress{kKeypad9});
-    case KEY_B2:
-      return PressOfCapability("kb2").value_or(KeyPress{kKeypad5});
-    case KEY_C1:
-      return PressOfCapability("kc1").value_or(KeyPress{kKeypad1});
-    case KEY_C3:
-      return PressOfCapability("kc3").value_or(KeyPress{kKeypad3});
-    default:
-      break;
-  }
-  if (code >= KEY_F(1) && code <= KEY_F(12)) return KeyPress{Nth(kF1, (code - KEY_F(1)))};
-  if (code > KEY_F(12) && code <= KEY_F(63)) {
-    // F13 and above are function keys with shift keys on most terminals: the sequence says
-    // which ("Esc [ 1 ; 2 P" is Shift-F1); others are no key of the PC's.
-    const std::string name = "kf" + std::to_string(code - KEY_F(0));
-    return PressOfCapability(name.c_str());
-  }
-  if (code > KEY_MAX) {
-    // A key of the terminfo entry's extended capabilities.
-    const char* name = keyname(code);
-    if (name == nullptr) return std::nullopt;
-    if (auto press = PressOfExtendedName(name)) return press;
-    return PressOfCapability(name);
+  for (const SequenceKey& key : kSequenceKeys) {
+    if ((key.introducers & introducer) == 0 || key.final != final) continue;
+    if (key.number != kAnyNumber && key.number != parameters[0]) continue;
+    return KeyPress{key.cap, key.mods | mods};
   }
   return std::nullopt;
 }
@@ -303,16 +198,79 @@ void Push(std::vector<InputEvent>& events, std::optional<Key> key) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
-// Set-up
+// Keys by their names in terminal descriptions
 
-void SetUpKeyInput(int escape_delay_ms) {
-  raw();     // Ctrl-C, Ctrl-Z and Ctrl-\ arrive as bytes, no flow control
-  noecho();  // the program draws every character itself
-  nonl();    // Enter arrives as CR (13)
-  keypad(stdscr, TRUE);
-  meta(stdscr, TRUE);  // all eight bits of every byte, for UTF-8
-  nodelay(stdscr, TRUE);
-  set_escdelay(std::min(escape_delay_ms, kSentTogetherMs));
+const std::vector<DescribedKey>& DescribedKeys() {
+  static const std::vector<DescribedKey> keys = [] {
+    std::vector<DescribedKey> named = {
+        {"kcuu1", {kUp}},
+        {"kcud1", {kDown}},
+        {"kcub1", {kLeft}},
+        {"kcuf1", {kRight}},
+        {"khome", {kHome}},
+        {"kend", {kEnd}},
+        {"kich1", {kInsert}},
+        {"kdch1", {kDelete}},
+        {"kpp", {kPageUp}},
+        {"knp", {kPageDown}},
+        {"kfnd", {kHome}},
+        {"kslt", {kEnd}},
+        {"kbs", {kBackspace}},
+        {"kent", {kKeypadEnter}},
+        {"kcbt", {kTab, mod::kShift}},
+        {"kri", {kUp, mod::kShift}},
+        {"kind", {kDown, mod::kShift}},
+    };
+    for (int n = 1; n <= 12; ++n)
+      named.push_back(
+          {"kf" + std::to_string(n), {static_cast<Keycap>(static_cast<int>(kF1) + n - 1)}});
+    const std::pair<const char*, Keycap> kBases[] = {
+        {"kUP", kUp},   {"kDN", kDown},   {"kLFT", kLeft},  {"kRIT", kRight},    {"kHOM", kHome},
+        {"kEND", kEnd}, {"kIC", kInsert}, {"kDC", kDelete}, {"kNXT", kPageDown}, {"kPRV", kPageUp}};
+    for (const auto& [base, cap] : kBases) {
+      named.push_back({base, {cap, mod::kShift}});
+      for (int digit = 2; digit <= 8; ++digit)
+        named.push_back({base + std::to_string(digit), {cap, ModsOfParameter(digit)}});
+    }
+    return named;
+  }();
+  return keys;
+}
+
+std::vector<EscapeKey> EscapeKeysOfDescription() {
+  std::vector<EscapeKey> keys;
+  for (const DescribedKey& key : DescribedKeys()) {
+    const char* seq = TerminfoString(key.capability.c_str());
+    if (seq != nullptr && seq[0] == kEscByte && seq[1] != '\0' && seq[2] == '\0' && seq[1] != '[' &&
+        seq[1] != 'O' && seq[1] != kEscByte)
+      keys.push_back({seq[1], key.press});
+  }
+  return keys;
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+int KeyInput::NextByte(int wait_ms) {
+  if (next_ == end_) {
+    // Keeps the last bytes taken, to be read again, and reads as much as has come.
+    const std::size_t kept = std::min(next_, kKeptBehind);
+    std::memmove(buffer_.data(), buffer_.data() + next_ - kept, kept);
+    next_ = end_ = kept;
+    pollfd input{fd_, POLLIN, 0};
+    int ready;
+    do {
+      ready = poll(&input, 1, wait_ms);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0 || (input.revents & POLLIN) == 0) return kNone;
+    ssize_t n;
+    do {
+      n = read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return kNone;  // closed or hung up: the host finds out by its own poll
+    end_ += static_cast<std::size_t>(n);
+  }
+  return buffer_[next_++];
 }
 
 // ---------------------------------------------------------------------------------------
@@ -320,21 +278,13 @@ void SetUpKeyInput(int escape_delay_ms) {
 
 std::vector<InputEvent> KeyInput::ReadAvailable() {
   std::vector<InputEvent> events;
-  for (int c = NextByte(false); c != ERR; c = NextByte(false)) Take(c, events);
+  for (int c = NextByte(0); c != kNone; c = NextByte(0)) Take(c, events);
   return events;
-}
-
-int KeyInput::NextByte(bool may_wait) {
-  if (!may_wait) return wgetch(stdscr);
-  wtimeout(stdscr, escape_delay_ms_);
-  const int c = wgetch(stdscr);
-  nodelay(stdscr, TRUE);
-  return c;
 }
 
 void KeyInput::Take(int c, std::vector<InputEvent>& events) {
   using Kind = InputEvent::Kind;
-  if (c >= 0x80 && c <= 0xFF) {
+  if (c >= 0x80) {
     // A letter the code page has arrives as its code; others have no key on the PC.
     const Utf8Decoder::Result r = utf8_.Take(static_cast<std::uint8_t>(c));
     if (r.ch) {
@@ -343,10 +293,6 @@ void KeyInput::Take(int c, std::vector<InputEvent>& events) {
     return;
   }
   utf8_.Reset();  // a character cut off by anything else is dropped
-  if (c > 0xFF) {
-    TakeCode(c, 0, events);
-    return;
-  }
   switch (c) {
     case kCtrlC:
       events.push_back({Kind::kBreak, {}});
@@ -369,36 +315,26 @@ void KeyInput::Take(int c, std::vector<InputEvent>& events) {
   }
 }
 
-void KeyInput::TakeCode(int code, unsigned mods, std::vector<InputEvent>& events) {
-  if (code == KEY_RESIZE) {
-    events.push_back({InputEvent::Kind::kResize, {}});
-  } else if (code == KEY_MOUSE) {
-    DropMouseReport();
-  } else {
-    Push(events, Stroke(PressOfCode(code), mods));
-  }
-}
-
-// Called after an Esc. ncurses has matched every sequence its database knows and waited for
-// what was sent with the Esc, so what follows at once is a sequence it does not know, or Alt
-// with a key (the terminal sends Esc first). When nothing came with it, a sequence split by a
-// slow link may still go on with '[' or 'O'; anything else is a lone Esc and a key after it.
+// Called after an Esc. What follows at once was sent with it: a sequence, or Alt with a key
+// (the terminal sends Esc first). When nothing came with it, a sequence split by a slow link
+// may still go on with '[' or 'O'; anything else is a lone Esc and a key after it.
 void KeyInput::TakeEscape(std::vector<InputEvent>& events) {
+  const int sent_together_ms = std::min(escape_delay_ms_, kSentTogetherMs);
   // Two Escs are Alt with a key that itself begins with an Esc (or Alt with Esc); a third
   // begins a key of its own. A long run of them is taken pair by pair.
   bool alt_esc = false;
   for (;;) {
     const unsigned alt = alt_esc ? mod::kAlt : 0;
-    int c = NextByte(false);
-    if (c == ERR && !alt_esc) {
-      c = NextByte(true);
+    int c = NextByte(sent_together_ms);
+    if (c == kNone && !alt_esc) {
+      c = NextByteOfSequence();
       if (c != '[' && c != 'O') {
-        if (c != ERR) ungetch(c);
+        if (c != kNone) Unread();
         Push(events, PcKeystroke({kEsc}));
         return;
       }
     }
-    if (c == ERR) {
+    if (c == kNone) {
       Push(events, PcKeystroke({kEsc, alt}));
       return;
     }
@@ -407,8 +343,10 @@ void KeyInput::TakeEscape(std::vector<InputEvent>& events) {
       alt_esc = !alt_esc;
       continue;
     }
-    if (c > 0xFF) {
-      TakeCode(c, mod::kAlt, events);
+    const auto described = std::find_if(escape_keys_.begin(), escape_keys_.end(),
+                                        [c](const EscapeKey& key) { return key.byte == c; });
+    if (described != escape_keys_.end()) {
+      Push(events, Stroke(described->press, alt));
     } else if (c == '[') {
       Push(events, ReadControlSequence(alt));
     } else if (c == 'O') {
@@ -416,8 +354,8 @@ void KeyInput::TakeEscape(std::vector<InputEvent>& events) {
     } else if (c == ']' || c == 'P' || c == '_') {
       // OSC, DCS and APC strings (reports of other programs' queries), or Alt with the
       // character when nothing follows.
-      const int next = NextByte(true);
-      if (next == ERR) {
+      const int next = NextByteOfSequence();
+      if (next == kNone) {
         Push(events, Stroke(KeyTyping(static_cast<std::uint8_t>(c)), mod::kAlt));
       } else {
         DropStringSequence(next);
@@ -438,34 +376,35 @@ void KeyInput::TakeEscape(std::vector<InputEvent>& events) {
 // enough to be a key is kept; a longer one is still read to its end.
 std::optional<std::string> KeyInput::ReadSequenceTail(std::string seq, int c) {
   bool too_long = false;
-  for (;; c = NextByte(true)) {
-    if (c == ERR) return std::nullopt;  // cut off
-    if (c < 0x20 || c > 0x7E) {         // neither a parameter, an intermediate nor the final
-      ungetch(c);
+  for (;; c = NextByteOfSequence()) {
+    if (c == kNone) return std::nullopt;  // cut off
+    if (c < 0x20 || c > 0x7E) {           // neither a parameter, an intermediate nor the final
+      Unread();
       return std::nullopt;
     }
+    const bool final = c >= 0x40 || (!too_long && EndsRxvtShift(seq, c));
     if (seq.size() < kMaxKeySequence) {
       seq += static_cast<char>(c);
     } else {
       too_long = true;
     }
-    if (c >= 0x40) return too_long ? std::nullopt : std::optional<std::string>(seq);
+    if (final) return too_long ? std::nullopt : std::optional<std::string>(seq);
   }
 }
 
 // Called after "Esc [": the key the control sequence names, if any.
 std::optional<Key> KeyInput::ReadControlSequence(unsigned mods) {
-  const int c = NextByte(true);
-  if (c == ERR) return Stroke(KeyTyping('['), mod::kAlt);  // Alt with '['
+  const int c = NextByteOfSequence();
+  if (c == kNone) return Stroke(KeyTyping('['), mod::kAlt);  // Alt with '['
   if (c == 'M') {  // an X10 mouse report: three bytes follow
     DropX10Report();
     return std::nullopt;
   }
   if (c == '[') {  // the Linux console's F1-F5: one letter follows
-    const int letter = NextByte(true);
-    if (letter == ERR) return std::nullopt;
+    const int letter = NextByteOfSequence();
+    if (letter == kNone) return std::nullopt;
     if (letter < 0x20 || letter > 0x7E) {
-      ungetch(letter);
+      Unread();
       return std::nullopt;
     }
     return Stroke(PressOfSequence(std::string("[[") + static_cast<char>(letter)), mods);
@@ -478,15 +417,15 @@ std::optional<Key> KeyInput::ReadControlSequence(unsigned mods) {
 // Called after "Esc O": an SS3 sequence's optional shift parameter and its final byte.
 std::optional<Key> KeyInput::ReadSs3(unsigned mods) {
   std::string seq = "O";
-  int c = NextByte(true);
-  if (c == ERR) return Stroke(KeyTyping('O'), mod::kAlt);  // Alt with Shift and O
+  int c = NextByteOfSequence();
+  if (c == kNone) return Stroke(KeyTyping('O'), mod::kAlt);  // Alt with Shift and O
   while (c >= '0' && c <= '9') {
     if (seq.size() < kMaxKeySequence) seq += static_cast<char>(c);
-    c = NextByte(true);
+    c = NextByteOfSequence();
   }
-  if (c == ERR) return std::nullopt;
+  if (c == kNone) return std::nullopt;
   if (c < 0x40 || c > 0x7E) {
-    ungetch(c);
+    Unread();
     return std::nullopt;
   }
   seq += static_cast<char>(c);
@@ -496,17 +435,14 @@ std::optional<Key> KeyInput::ReadSs3(unsigned mods) {
 // Reads a string sequence (OSC, DCS, APC) from its first byte to its end: BEL or ST
 // (Esc \), or CAN or SUB, which cancel it; whatever its length.
 void KeyInput::DropStringSequence(int first) {
-  for (int c = first;; c = NextByte(true)) {
-    if (c == ERR || c == kBel || c == kCan || c == kSub) return;
-    if (c > 0xFF) {  // a key ncurses decoded: the string was cut off before it
-      ungetch(c);
-      return;
-    }
+  for (int c = first;; c = NextByteOfSequence()) {
+    if (c == kNone || c == kBel || c == kCan || c == kSub) return;
     if (c == kEscByte) {
-      const int next = NextByte(true);
-      if (next != ERR && next != '\\') {  // an Esc of its own, read again with what follows
-        ungetch(next);
-        ungetch(kEscByte);
+      const int next = NextByteOfSequence();
+      if (next == kNone) return;
+      if (next != '\\') {  // an Esc of its own, read again with what follows
+        Unread();
+        Unread();
       }
       return;
     }
@@ -516,19 +452,7 @@ void KeyInput::DropStringSequence(int first) {
 // An X10 mouse report after its "Esc [ M": button and column and row, a byte each.
 void KeyInput::DropX10Report() {
   for (int i = 0; i < 3; ++i) {
-    if (NextByte(true) == ERR) return;
-  }
-}
-
-// Called when ncurses has read the start of a mouse report (its terminfo entry names it):
-// the rest is read and dropped, as an X10 report or as the parameters of an SGR one.
-void KeyInput::DropMouseReport() {
-  const char* start = TerminfoString("kmous");
-  const bool sgr = start != nullptr && std::strcmp(start, "\033[<") == 0;
-  if (sgr) {
-    ReadSequenceTail("[<", NextByte(true));
-  } else {
-    DropX10Report();
+    if (NextByteOfSequence() == kNone) return;
   }
 }
 
@@ -537,10 +461,10 @@ void KeyInput::DropCharacter(int first) {
   Utf8Decoder decoder;
   decoder.Take(static_cast<std::uint8_t>(first));
   while (decoder.Pending()) {
-    const int c = NextByte(true);
-    if (c == ERR) return;
+    const int c = NextByteOfSequence();
+    if (c == kNone) return;
     if (c < 0x80 || c > 0xBF) {  // not a continuation byte: a key of its own
-      ungetch(c);
+      Unread();
       return;
     }
     decoder.Take(static_cast<std::uint8_t>(c));

@@ -1,13 +1,18 @@
-// Keys from the terminal: what ncurses reads (keypad mode, UTF-8 bytes) turned into the
-// PC's keystrokes, with Ctrl-C as Ctrl-Break and sequences that are no keys dropped whole.
+// Keys from the terminal: the bytes it sends (escape sequences, UTF-8, control bytes) read
+// straight from its descriptor and turned into the PC's keystrokes, with Ctrl-C as
+// Ctrl-Break and sequences that are no keys dropped whole.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/glyphs/utf8.h"
 #include "platform/keyboard.h"
+#include "platform/pc_keys.h"
 
 namespace pc::term {
 
@@ -20,41 +25,66 @@ inline constexpr int kSentTogetherMs = 10;
 
 // One thing the player did at the keyboard.
 struct InputEvent {
-  enum class Kind { kKey, kBreak, kSuspend, kResize };
+  enum class Kind { kKey, kBreak, kSuspend };
   Kind kind = Kind::kKey;
   Key key;  // for kKey
   bool operator==(const InputEvent&) const = default;
 };
 
-// Sets up the current ncurses screen for reading keys: raw bytes (Ctrl-C and Ctrl-Z come
-// as keys), keypad decoding, no waiting, and the wait after an Esc for what was sent with it
-// (kSentTogetherMs, or the escape delay where that is shorter).
-void SetUpKeyInput(int escape_delay_ms);
+// The keys a terminal's description names, by their capabilities: "kcuu1" Up, "kcbt"
+// Shift-Tab, and ncurses' names of the cursor and editing keys with shift keys: "kLFT" is
+// Left with Shift, "kLFT5" Left with xterm's modifier 5 (Ctrl).
+struct DescribedKey {
+  std::string capability;
+  KeyPress press;
+};
+const std::vector<DescribedKey>& DescribedKeys();
 
-// Decodes the keys of the current ncurses screen.
+// A key whose sequence in the terminal's description is an Esc and one byte more, which
+// would otherwise read as Alt with that byte (the Linux console's Shift-Tab, "Esc Tab").
+struct EscapeKey {
+  char byte;
+  KeyPress press;
+};
+// Those keys of the loaded terminal description.
+std::vector<EscapeKey> EscapeKeysOfDescription();
+
+// Decodes the keys the terminal sends on a descriptor in raw mode (or a pipe, for tests).
 class KeyInput {
  public:
-  explicit KeyInput(int escape_delay_ms) : escape_delay_ms_(escape_delay_ms) {}
+  KeyInput(int fd, int escape_delay_ms, std::vector<EscapeKey> escape_keys = {})
+      : fd_(fd), escape_delay_ms_(escape_delay_ms), escape_keys_(std::move(escape_keys)) {}
 
   // Everything the terminal has sent so far, in order; returns at once when nothing waits
   // (an Esc or a sequence begun first waits the escape delay for what follows).
   std::vector<InputEvent> ReadAvailable();
 
  private:
+  static constexpr int kNone = -1;  // no byte came in time
+
   void Take(int c, std::vector<InputEvent>& events);
-  void TakeCode(int code, unsigned mods, std::vector<InputEvent>& events);
   void TakeEscape(std::vector<InputEvent>& events);
   std::optional<Key> ReadControlSequence(unsigned mods);
   std::optional<Key> ReadSs3(unsigned mods);
   std::optional<std::string> ReadSequenceTail(std::string seq, int c);
   void DropStringSequence(int first);
   void DropX10Report();
-  void DropMouseReport();
   void DropCharacter(int first);
-  int NextByte(bool may_wait);
+  // The next byte, waiting up to wait_ms for one when none is read yet; kNone when none came.
+  int NextByte(int wait_ms);
+  int NextByteOfSequence() { return NextByte(escape_delay_ms_); }
+  // Gives back the byte read last, to be read again.
+  void Unread() { --next_; }
 
+  int fd_;
   int escape_delay_ms_;
+  std::vector<EscapeKey> escape_keys_;
   Utf8Decoder utf8_;
+  // Bytes read from the terminal and not yet taken, from next_ to end_. The two before
+  // next_ are kept on each read, so that the last two bytes taken can be read again.
+  static constexpr std::size_t kKeptBehind = 2;
+  std::array<unsigned char, 4096> buffer_{};
+  std::size_t next_ = 0, end_ = 0;
 };
 
 }  // namespace pc::term

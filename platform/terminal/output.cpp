@@ -4,8 +4,6 @@
 // takes them takes them in that form, and so black stays black whatever the palette.
 #include "platform/terminal/output.h"
 
-#include <curses.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -65,8 +63,8 @@ TerminalControls ControlsOfTerminal(ColourDepth depth) {
   controls.background = TerminalString("setab");
   controls.cursor_hidden = TerminalString("civis");
   controls.cursor_shown = TerminalString("cnorm");
-  controls.erases_in_colour = tigetflag("bce") > 0;
-  controls.scrolls_at_last_cell = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  controls.erases_in_colour = TerminfoFlag("bce");
+  controls.scrolls_at_last_cell = TerminfoFlag("am") && !TerminfoFlag("xenl");
   return controls;
 }
 
@@ -131,7 +129,7 @@ void TerminalOutput::Forget() {
 
 void TerminalOutput::Move(int column, int row) {
   if (at_ == std::pair{column, row}) return;
-  out_ += WithoutPadding(tiparm(controls_.cursor_address.c_str(), row, column));
+  out_ += WithoutPadding(WithParameters(controls_.cursor_address, row, column).c_str());
   at_ = {column, row};
 }
 
@@ -177,8 +175,8 @@ void TerminalOutput::Attributes(const Look& look) {
       out_ += "m";
     }
   } else {
-    if (fg) out_ += WithoutPadding(tiparm(controls_.foreground.c_str(), look.fg));
-    if (bg) out_ += WithoutPadding(tiparm(controls_.background.c_str(), look.bg));
+    if (fg) out_ += WithoutPadding(WithParameters(controls_.foreground, look.fg).c_str());
+    if (bg) out_ += WithoutPadding(WithParameters(controls_.background, look.bg).c_str());
   }
   if (look.fg != kAnyColour) now.fg = look.fg;
   now.bg = look.bg;

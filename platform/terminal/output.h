@@ -32,10 +32,10 @@ struct TerminalControls {
   bool scrolls_at_last_cell = false;  // writing the bottom-right cell scrolls the screen
 };
 
-// A string capability of the terminal ncurses has set up, without terminfo's delay marks
+// A string capability of the terminal's loaded description, without terminfo's delay marks
 // (a terminal of today needs no padding); empty where it has none.
 std::string TerminalString(const char* name);
-// The controls of the terminal ncurses has set up, at the given depth.
+// The controls of the terminal whose description is loaded, at the given depth.
 TerminalControls ControlsOfTerminal(ColourDepth depth);
 
 class TerminalOutput {

@@ -1,10 +1,9 @@
 // The terminal host: the virtual PC in the terminal it runs in. The text screen is
 // terminal text, the graphics screen half-block cells (or images), written by our own
-// output in the locale's charset; ncursesw sets the terminal up and decodes its keys; the
-// terminal is given back on every way out.
+// output in the locale's charset on terminfo's strings; its keys are read and decoded here
+// too; the terminal is given back on every way out.
 #include "platform/terminal/terminal_host.h"
 
-#include <curses.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -59,6 +58,15 @@ void UseLocale() {
   }
 }
 
+// The bytes that take the screen: the alternate screen, the keypad in its application mode
+// (its keys send sequences of their own) and all eight bits of the Meta key, where the
+// terminal has them.
+std::string EnterBytes() {
+  std::string bytes;
+  for (const char* name : {"smcup", "smkx", "smm"}) bytes += term::TerminalString(name);
+  return bytes;
+}
+
 // The bytes that give the screen back: normal attributes, the cursor shown, the keypad
 // in its normal mode and the normal screen, from terminfo without its padding marks.
 std::string RestoreBytes() {
@@ -67,12 +75,26 @@ std::string RestoreBytes() {
   return bytes;
 }
 
+// The settings the program runs the terminal in, made from the user's: every byte as it is
+// typed, at once and unechoed.
+termios RawSettings(termios settings) {
+  // Enter arrives as CR (13), all eight bits of every byte, no flow control (Ctrl-S and
+  // Ctrl-Q are keys).
+  settings.c_iflag &=
+      ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | PARMRK);
+  settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR | OCRNL);  // what is written is sent as it is
+  // No line editing and no echo; Ctrl-C, Ctrl-Z and Ctrl-\ arrive as bytes.
+  settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+  settings.c_cc[VMIN] = 1;  // a read returns as soon as one byte has come
+  settings.c_cc[VTIME] = 0;
+  return settings;
+}
+
 // ---------------------------------------------------------------------------------------
 // The terminal's size
 
-// The most cells composed and given to ncurses: the finest picture (one pixel a half cell)
-// and the text screen fit. A larger terminal shows them within its top-left part, at the
-// cost of a terminal of this size whatever it reports.
+// The most cells composed: the finest picture (one pixel a half cell) and the text screen
+// fit. A larger terminal shows them within its top-left part.
 constexpr int kMaxColumns = kGraphWidth;
 constexpr int kMaxRows = kGraphHeight / 2;
 
@@ -90,119 +112,94 @@ std::pair<int, int> Clamped(std::pair<int, int> size) {
   return {std::min(size.first, kMaxColumns), std::min(size.second, kMaxRows)};
 }
 
-// Sets an environment variable for as long as it lives, then puts back what was there.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-// ncurses' screen on the terminal, at the terminal's size (or, when it reports none, the
-// size its description gives), clamped. ncurses takes its first size from LINES and
-// COLUMNS when told to read them, so they carry that size for the call.
-SCREEN* NewScreen(const term::TypeDescription& description) {
-  auto size = TerminalSize();
-  if (!size && description.width > 0 && description.height > 0)
-    size = {description.width, description.height};
-  if (size) size = Clamped(*size);
-  use_tioctl(FALSE);
-  use_env(size ? TRUE : FALSE);
-  if (!size) return newterm(nullptr, stdout, stdin);  // ncurses' own 80x24
-  ScopedVariable columns("COLUMNS", std::to_string(size->first));
-  ScopedVariable lines("LINES", std::to_string(size->second));
-  return newterm(nullptr, stdout, stdin);
-}
-
 // ---------------------------------------------------------------------------------------
 // The terminal taken and given back
 
-// What the program takes of the terminal: the signal handlers, ncurses' screen, and the
-// settings to put back. All of it is given back once, when asked or when this goes.
+// What the program takes of the terminal: the signal handlers, its settings and its screen,
+// and the settings to put back. All of it is given back once, when asked or when this goes.
 class TakenTerminal {
  public:
   explicit TakenTerminal(const termios& saved) : saved_(saved) {}
   TakenTerminal(TakenTerminal&& other) noexcept
-      : screen_(std::exchange(other.screen_, nullptr)),
-        saved_(other.saved_),
+      : saved_(other.saved_),
+        described_(std::exchange(other.described_, false)),
         active_(std::exchange(other.active_, false)),
-        depth_(other.depth_) {}
+        depth_(other.depth_),
+        described_size_(other.described_size_) {}
   TakenTerminal& operator=(TakenTerminal&&) = delete;
   ~TakenTerminal() { GiveBack(); }
 
   // Takes the terminal of the given type. False, with the reason, when it cannot be used;
-  // what was taken until then is given back with the rest.
+  // nothing is sent then, and what was taken until then is given back with the rest.
   bool Take(const std::string& type, std::string& why_not);
-  // Leaves ncurses' screen (the normal screen, the cursor where the shell goes on) and puts
-  // the settings back, for a while (a suspend) or for good.
+  // Puts the program's settings and screen in force: when taken, and again after a stop.
+  void Enter();
+  // Gives the normal screen and the user's settings back, the cursor on the bottom row
+  // where the shell goes on, for a while (a suspend) or for good.
   void Leave();
   void GiveBack();
   term::ColourDepth depth() const { return depth_; }  // the colours the terminal takes
+  // The size composed for a terminal that reports this size, or none: then the size its
+  // description gives, else 80x24.
+  std::pair<int, int> ComposedSize(std::optional<std::pair<int, int>> reported) const {
+    return Clamped(reported.value_or(described_size_));
+  }
 
  private:
-  SCREEN* screen_ = nullptr;
   termios saved_;
-  bool active_ = false;  // the signal handlers and the settings are to be given back
+  bool described_ = false;  // the terminal's description is loaded
+  bool active_ = false;     // the signal handlers and the settings are to be given back
   term::ColourDepth depth_ = term::ColourDepth::kNone;
+  std::pair<int, int> described_size_{80, 24};
 };
 
 bool TakenTerminal::Take(const std::string& type, std::string& why_not) {
-  // The type first: one that cannot be used is refused before anything is sent.
-  const term::TypeDescription description = term::DescribeType(type, STDOUT_FILENO);
-  why_not = description.why_unusable;
-  if (!why_not.empty()) return false;
-
-  // Our handlers go in first, so that ncurses keeps its own out of the way.
+  // The handlers first, and the type: one that cannot be used is refused before anything
+  // is sent or changed.
   if (!term::InstallSignalHandlers(STDOUT_FILENO, saved_)) {
     why_not = std::string("cannot make a pipe: ") + std::strerror(errno);
     return false;
   }
-  active_ = true;
-  screen_ = NewScreen(description);
-  if (screen_ == nullptr) {
-    const std::string no_descriptor = term::NoDescriptorLeft();
-    why_not = no_descriptor.empty()
-                  ? "ncurses cannot set up a screen for the terminal type '" + type + "'"
-                  : "cannot read the terminal's description: " + no_descriptor;
+  const term::TypeDescription description = term::DescribeType(type, STDOUT_FILENO);
+  why_not = description.why_unusable;
+  if (!why_not.empty()) {
+    term::RemoveSignalHandlers();
     return false;
   }
+  described_ = true;
+  if (description.width > 0 && description.height > 0)
+    described_size_ = {description.width, description.height};
+  active_ = true;
   term::SetRestoreBytes(RestoreBytes());
   // Without colours the picture goes by brightness; colours are written by our output,
   // in 24 bits where the environment says the terminal takes them.
-  depth_ = term::DepthFor(tigetnum("colors"), std::getenv("COLORTERM"));
-  term::SetUpKeyInput(term::kEscapeDelayMs);
-  curs_set(0);  // ERR where the terminal cannot hide its cursor: it stays, which does no harm
+  depth_ = term::DepthFor(term::TerminfoNumber("colors"), std::getenv("COLORTERM"));
+  Enter();
   return true;
 }
 
+void TakenTerminal::Enter() {
+  const termios raw = RawSettings(saved_);
+  tcsetattr(STDOUT_FILENO, TCSADRAIN, &raw);
+  // A terminal that cannot be written to shows with the first frame, which says so.
+  term::WriteAll(STDOUT_FILENO, EnterBytes());
+}
+
 void TakenTerminal::Leave() {
-  if (screen_ != nullptr) endwin();
-  std::fflush(stdout);
+  const int rows = TerminalSize().value_or(described_size_).second;
+  term::WriteAll(STDOUT_FILENO,
+                 term::WithParameters(term::TerminalString("cup"), rows - 1, 0) + RestoreBytes());
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved_);
 }
 
 void TakenTerminal::GiveBack() {
-  if (!active_) return;
-  active_ = false;
-  if (screen_ != nullptr) curs_set(1);
-  Leave();
-  term::RemoveSignalHandlers();
-  if (screen_ != nullptr) delscreen(screen_);
-  screen_ = nullptr;
+  if (active_) {
+    active_ = false;
+    Leave();
+    term::RemoveSignalHandlers();
+  }
+  if (described_) term::ForgetType();
+  described_ = false;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -221,16 +218,15 @@ class TerminalHost final : public Host {
   }
 
   void Show(const Screen& screen) override {
-    if (!shown_) ClearScreen();  // ncurses' first refresh: its screen modes, a clear screen
     mode_ = screen.mode;
     text_ = screen.text;
     shown_ = true;
     if (mode_ == Mode::kGraphics) graphics_ = screen.graphics;
     if (PaintPixels(false)) return;
     if (mode_ == Mode::kGraphics) {
-      ShowFrame(graphics_view_.Compose(graphics_, COLS, LINES), &graphics_view_.Recomposed());
+      ShowFrame(graphics_view_.Compose(graphics_, columns(), rows()), &graphics_view_.Recomposed());
     } else {
-      ShowFrame(term::ComposeText(text_, COLS, LINES));
+      ShowFrame(term::ComposeText(text_, columns(), rows()));
     }
   }
 
@@ -247,7 +243,7 @@ class TerminalHost final : public Host {
 
   void Finish(const ProgramExit& exit) override {
     RemovePixels();
-    term::WriteToTerminal(STDOUT_FILENO, output_.Release());
+    Write(output_.Release());
     terminal_.GiveBack();
     // As on the PC, a Ctrl-Break leaves "^C" where the program stopped: here, the shell.
     if (exit.by_break) {
@@ -265,7 +261,9 @@ class TerminalHost final : public Host {
   void ShowFrame(const Frame& frame, const std::vector<Rect>* changed = nullptr);
   bool PaintPixels(bool full);
   void RemovePixels();
-  void ClearScreen();
+  bool Write(std::string_view bytes) { return term::WriteAll(STDOUT_FILENO, bytes); }
+  int columns() const { return size_.first; }  // the size composed
+  int rows() const { return size_.second; }
   void Resize();
   void Suspend();
   void PauseClock();
@@ -275,7 +273,7 @@ class TerminalHost final : public Host {
   [[noreturn]] void FailToDraw();
 
   TakenTerminal terminal_;
-  term::KeyInput keys_{term::kEscapeDelayMs};
+  term::KeyInput keys_{STDIN_FILENO, term::kEscapeDelayMs, term::EscapeKeysOfDescription()};
   term::Charset charset_;  // the locale's
   term::TerminalOutput output_;
   std::unique_ptr<term::PixelScreen> pixels_;  // the graphics screen as images; none: half-blocks
@@ -291,6 +289,7 @@ class TerminalHost final : public Host {
   // The terminal's size as it reports it, which the request for a larger one says; none:
   // the size composed.
   std::optional<std::pair<int, int>> reported_ = TerminalSize();
+  std::pair<int, int> size_ = terminal_.ComposedSize(reported_);  // composed
 
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::duration paused_total_{};
@@ -337,9 +336,6 @@ bool TerminalHost::TakeInput(Keyboard& keyboard) {
       case Kind::kSuspend:
         Suspend();
         break;
-      case Kind::kResize:
-        Resize();
-        break;
     }
   }
   return arrived;
@@ -351,7 +347,7 @@ void TerminalHost::TakeSignals() {
   if (flags.resume) {
     // Continued after a stop we did not make: whoever stopped us may have changed the
     // terminal's modes and screen.
-    reset_prog_mode();
+    terminal_.Enter();
     Resize();
   } else if (flags.resize) {
     Resize();
@@ -364,23 +360,23 @@ void TerminalHost::TakeSignals() {
 // The whole screen again, after the terminal was resized or handed back to us.
 void TerminalHost::Paint(bool full) {
   if (!shown_) return;
-  if (full) ClearScreen();
+  if (full) output_.Forget();
   if (PaintPixels(full)) return;
   // After images the composer's last picture is old: it composes the surface anew.
   if (mode_ == Mode::kText) {
-    ShowFrame(term::ComposeText(text_, COLS, LINES));
+    ShowFrame(term::ComposeText(text_, columns(), rows()));
   } else {
-    ShowFrame(pixels_ ? graphics_view_.Compose(graphics_, COLS, LINES)
-                      : graphics_view_.Relayout(COLS, LINES));
+    ShowFrame(pixels_ ? graphics_view_.Compose(graphics_, columns(), rows())
+                      : graphics_view_.Relayout(columns(), rows()));
   }
 }
 
 void TerminalHost::ShowFrame(const Frame& composed, const std::vector<Rect>* changed) {
   // A request for a larger terminal says the size the terminal has, not the one composed.
   std::optional<Frame> request;
-  if (!composed.fits && reported_ && *reported_ != std::pair{COLS, LINES})
-    request =
-        term::TooSmallFrame(COLS, LINES, composed.need_columns, composed.need_rows, reported_);
+  if (!composed.fits && reported_ && *reported_ != size_)
+    request = term::TooSmallFrame(columns(), rows(), composed.need_columns, composed.need_rows,
+                                  reported_);
   const Frame& frame = request ? *request : composed;
   if (request) changed = nullptr;
   held_ = !frame.fits;
@@ -388,8 +384,7 @@ void TerminalHost::ShowFrame(const Frame& composed, const std::vector<Rect>* cha
   // Only when the composer's frame before is what the terminal shows.
   const bool continues = changed != nullptr && composer_shown_;
   composer_shown_ = changed != nullptr;
-  if (!term::WriteToTerminal(STDOUT_FILENO, output_.Update(frame, continues ? changed : nullptr)))
-    FailToDraw();
+  if (!Write(output_.Update(frame, continues ? changed : nullptr))) FailToDraw();
 }
 
 // A write that fails on a terminal that hung up meanwhile is the hangup's doing.
@@ -404,33 +399,25 @@ void TerminalHost::FailToDraw() {
 // Returns false when cells are to show the screen; a picture shown is taken off first.
 bool TerminalHost::PaintPixels(bool full) {
   if (!pixels_) return false;
-  if (mode_ != Mode::kGraphics || !pixels_->Fit(COLS, LINES)) {
+  if (mode_ != Mode::kGraphics || !pixels_->Fit(columns(), rows())) {
     if (pixels_->Showing()) {
       RemovePixels();
-      ClearScreen();
+      output_.Forget();
     }
     return false;
   }
   held_ = false;
   if (full || !pixels_->Showing()) {
     RemovePixels();
-    ClearScreen();
+    output_.Forget();  // the frame of blanks clears the screen
   }
-  ShowFrame(Frame(COLS, LINES));
-  term::WriteToTerminal(STDOUT_FILENO, pixels_->Draw(graphics_));
+  ShowFrame(Frame(columns(), rows()));
+  Write(pixels_->Draw(graphics_));
   return true;
 }
 
 void TerminalHost::RemovePixels() {
-  if (pixels_ && pixels_->Showing()) term::WriteToTerminal(STDOUT_FILENO, pixels_->Remove());
-}
-
-// ncurses clears the terminal, taking its modes back after a stop; every cell is written
-// again next.
-void TerminalHost::ClearScreen() {
-  clearok(curscr, TRUE);
-  if (wrefresh(stdscr) == ERR) FailToDraw();
-  output_.Forget();
+  if (pixels_ && pixels_->Showing()) Write(pixels_->Remove());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -438,10 +425,7 @@ void TerminalHost::ClearScreen() {
 
 void TerminalHost::Resize() {
   reported_ = TerminalSize();
-  if (const auto size = reported_ ? std::optional(Clamped(*reported_)) : std::nullopt;
-      size && resize_term(size->second, size->first) != OK)
-    Fail("the screen cannot be resized to " + std::to_string(size->first) + "x" +
-         std::to_string(size->second));
+  size_ = terminal_.ComposedSize(reported_);
   // The cell's pixels, which a new font changes.
   winsize pixels{};
   if (pixels_ && ioctl(STDOUT_FILENO, TIOCGWINSZ, &pixels) == 0 && pixels.ws_col > 0 &&
@@ -454,12 +438,12 @@ void TerminalHost::Suspend() {
   const bool was_paused = paused_;
   PauseClock();
   RemovePixels();
-  term::WriteToTerminal(STDOUT_FILENO, output_.Release());
+  Write(output_.Release());
   terminal_.Leave();
   term::StopAsSuspended();
   // Continued: take the terminal back, at whatever size it has now.
   term::TakeSignalFlags();
-  reset_prog_mode();
+  terminal_.Enter();
   Resize();
   if (!was_paused && !held_) ResumeClock();
 }
@@ -503,9 +487,8 @@ std::unique_ptr<Host> OpenTerminalHost(std::string& why_not, const term::Grid& g
 
   TakenTerminal terminal(saved);
   if (!terminal.Take(type, why_not)) return nullptr;
-  // Asked once ncurses has the terminal: a refused start sends nothing, and what a terminal
+  // Asked once the terminal is taken: a refused start sends nothing, and what a terminal
   // without images prints of the questions goes with the first picture's clearing.
-  std::fflush(stdout);
   std::unique_ptr<term::PixelScreen> pixels =
       term::OpenPixelScreen(graphics, STDIN_FILENO, STDOUT_FILENO);
   term::SetRestoreBytes(term::RemoveAllBytes(pixels.get()) + RestoreBytes());

@@ -1,4 +1,4 @@
-// The terminal host: the virtual PC shown in a plain terminal through ncursesw.
+// The terminal host: the virtual PC shown in a plain terminal, on terminfo.
 #pragma once
 
 #include <memory>

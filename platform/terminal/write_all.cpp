@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace pc::term {
 
@@ -16,11 +15,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
-}
-
-bool WriteToTerminal(int fd, std::string_view bytes) {
-  std::fflush(stdout);
-  return WriteAll(fd, bytes);
 }
 
 }  // namespace pc::term

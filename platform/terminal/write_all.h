@@ -10,8 +10,4 @@ namespace pc::term {
 // signal handler may call it.
 bool WriteAll(int fd, std::string_view bytes);
 
-// Writes bytes to the terminal whole, after what the standard output holds; false when the
-// terminal is gone.
-bool WriteToTerminal(int fd, std::string_view bytes);
-
 }  // namespace pc::term
