@@ -23,6 +23,17 @@ FAKE_PADS = """
   const pads = [null, null, null, null];
   window.padCalls = 0;
   window.frameCalls = 0;
+  window.padListeners = 0;
+  const padEvent = (type) => type === "gamepadconnected" || type === "gamepaddisconnected";
+  const add = window.addEventListener, remove = window.removeEventListener;
+  window.addEventListener = function (type, ...rest) {
+    if (padEvent(type)) window.padListeners++;
+    return add.call(this, type, ...rest);
+  };
+  window.removeEventListener = function (type, ...rest) {
+    if (padEvent(type)) window.padListeners--;
+    return remove.call(this, type, ...rest);
+  };
   Object.defineProperty(navigator, "getGamepads", {
     configurable: true,
     value: () => { window.padCalls++; return pads.slice(); },
@@ -98,22 +109,43 @@ class Pads:
     def counts(self):
         return self.browser.js("return [padCalls, frameCalls]")
 
+    def listeners(self):
+        return self.browser.js("return padListeners")
+
+    def control(self):
+        """Clicks the Game pads control; what it says then."""
+        control = self.browser.driver.find_element(web.By.ID, "pads")
+        control.click()
+        return control.text
+
+
+def check_idle(pads, what):
+    """For a second, the page neither reads pads nor asks for frames."""
+    before = pads.counts()
+    time.sleep(1.0)
+    check(pads.counts() == before, "%s, the page read pads or asked for frames: %s, then %s" %
+          (what, before, pads.counts()))
+
 
 def scenario_pads(browser):
-    """Without a pad the page reads none and asks for no frame; with one it reads it once a
-    frame at most, and the layout line shows. A whole game and every menu entry with pads
-    alone, a second pad taking over from the first, the program's end by B and by the
-    break chord, and a start again by a button."""
+    """Unasked, the page does not listen for pads, reads none and asks for no frame; asked
+    by its control, it listens but reads none while none is connected; with one it reads
+    it once a frame at most, and the layout line shows. A whole game and every menu entry
+    with pads alone, a second pad taking over from the first, the program's end by B and
+    by the break chord, a start again by a button; #pad in the address listens at once."""
     browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": FAKE_PADS})
     pads = Pads(browser)
     browser.open_page()
     browser.wait_shot("the playfield", in_graphics)
     time.sleep(0.5)
-    before = pads.counts()
-    time.sleep(1.0)
-    check(pads.counts() == before and before[0] == 0,
-          "without a pad the page read pads or asked for frames: %s, then %s" % (before, pads.counts()))
-    check(pads.help() is None, "the layout shows without a pad")
+    check_idle(pads, "unasked")
+    check(pads.counts()[0] == 0 and pads.listeners() == 0, "the page listens for pads unasked")
+    check(pads.help() is None, "the pad line shows unasked")
+
+    check(pads.control() == "Game pads: on", "the control does not say it is on")
+    check(pads.listeners() == 2, "asked, the page does not listen for pads")
+    check("push a button" in (pads.help() or ""), "the pad line says %r" % pads.help())
+    check_idle(pads, "listening with no pad")
 
     pads.connect()
     wait_for("the layout below the picture", lambda: "A or Start 3" in (pads.help() or ""))
@@ -135,11 +167,16 @@ def scenario_pads(browser):
     web.check_ended(browser, 255)
 
     pads.disconnect(second)
-    wait_for("the layout to go", lambda: pads.help() is None)
+    wait_for("the layout to go", lambda: "push a button" in (pads.help() or ""))
     time.sleep(0.2)
-    before = pads.counts()
-    time.sleep(0.5)
-    check(pads.counts() == before, "the page still reads pads: %s, then %s" % (before, pads.counts()))
+    check_idle(pads, "with the pad gone")
+    check(pads.control() == "Game pads", "the control does not say it is off")
+    check(pads.listeners() == 0 and pads.help() is None, "off, the page still listens for pads")
+
+    browser.driver.get("about:blank")  # else only the address's fragment would change
+    browser.driver.get("file://" + browser.page + "#pad")
+    browser.wait_shot("the playfield", in_graphics)
+    wait_for("#pad to listen for pads", lambda: pads.listeners() == 2)
     errors = browser.console_errors()
     check(not errors, "errors in the page's console: %s" % errors)
 
