@@ -125,11 +125,14 @@ bool Pads::Update(Millis now, Keyboard& keyboard) {
     SDL_GameControllerClose(it->second.controller);
     it = pads_.erase(it);  // what it held is let go without typing anything
   }
+  // A device is looked up in the mapping database once, when it is new: the lookup goes
+  // through the whole database.
   for (int i = 0, n = SDL_NumJoysticks(); i < n; ++i) {
-    if (SDL_IsGameController(i) != SDL_TRUE || pads_.contains(SDL_JoystickGetDeviceInstanceID(i)))
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
+    if (pads_.contains(id) || !looked_at_.insert(id).second || SDL_IsGameController(i) != SDL_TRUE)
       continue;
     if (SDL_GameController* controller = SDL_GameControllerOpen(i))
-      pads_.emplace(SDL_JoystickGetDeviceInstanceID(i), Pad{controller, {}});
+      pads_.emplace(id, Pad{controller, {}});
   }
   for (auto& [id, pad] : pads_) pad.keys.Update(ReadPad(pad.controller), now, keyboard);
   return had != Connected();

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "platform/host.h"
@@ -45,7 +46,8 @@ class Pads {
   };
   bool open_ = false;
   std::map<SDL_JoystickID, Pad> pads_;
-  int watch_ = -1, stop_ = -1;  // the device directory's inotify descriptor, and its end
+  std::set<SDL_JoystickID> looked_at_;  // the devices seen, pads or not
+  int watch_ = -1, stop_ = -1;          // the device directory's inotify descriptor, and its end
   std::thread watcher_;
 };
 
