@@ -129,7 +129,7 @@ void Steps(pc::term::ImageProtocol protocol, int columns, int rows, int steps) {
   pc::term::PixelScreen screen(protocol, pc::term::PixelGeometry{8, 16, 0, 0});
   if (!screen.Fit(columns, rows)) return;
   pc::Surface s = term_images::Field(0);
-  screen.Draw(s);
+  screen.Draw(s, s.TakeDamage());
   std::size_t total = 0, largest = 0;
   for (int step = 1; step <= steps; ++step) {
     s.SetColour(0);
@@ -138,7 +138,7 @@ void Steps(pc::term::ImageProtocol protocol, int columns, int rows, int steps) {
       s.SetColour(2);
       term_images::DrawSquareWalk(s, step - 5);
     }
-    const std::size_t bytes = screen.Draw(s).size();
+    const std::size_t bytes = screen.Draw(s, s.TakeDamage()).size();
     total += bytes;
     largest = std::max(largest, bytes);
   }

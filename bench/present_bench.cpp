@@ -30,12 +30,19 @@ int error_fd = 2;  // the terminal's child reports here, its own stderr being th
 
 void PresentStep(benchmark::State& state, pc::Host* host) {
   const pc::TextScreen text;
-  // The field in two steps of the worm, its border white.
-  const pc::Surface frames[2] = {term_images::Field(0, 15), term_images::Field(1, 15)};
-  int i = 0;
+  // The field with its border white, shown whole; then the worm steps a cell forward and
+  // back, its head drawn black and the cell its end leaves green, as the game draws them.
+  pc::Surface field = term_images::Field(0, 15);
+  host->Show(pc::Screen{pc::Mode::kGraphics, text, field, field.TakeDamage()});
+  int step = 0;
   for (auto _ : state) {
-    host->Show(pc::Screen{pc::Mode::kGraphics, text, frames[i]});
-    i ^= 1;
+    const int head = step == 0 ? 5 : 0, tail = step == 0 ? 0 : 5;
+    field.SetColour(0);
+    field.Rectangle(201 + 10 * head, 251, 209 + 10 * head, 259);
+    field.SetColour(2);
+    field.Rectangle(201 + 10 * tail, 251, 209 + 10 * tail, 259);
+    host->Show(pc::Screen{pc::Mode::kGraphics, text, field, field.TakeDamage()});
+    step ^= 1;
   }
 }
 

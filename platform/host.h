@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/damage.h"
 #include "platform/keyboard.h"
 #include "platform/surface.h"
 #include "platform/text_screen.h"
@@ -31,11 +32,13 @@ struct ProgramExit {
 
 enum class Mode { kText, kGraphics };
 
-// What the display shows: the text screen (with its cursor) or the graphics surface.
+// What the display shows: the text screen (with its cursor) or the graphics surface, and
+// the cells or pixels of it that changed since the screen was last shown.
 struct Screen {
   Mode mode;
   const TextScreen& text;
   const Surface& graphics;
+  Damage damage = Damage::Everything();
 };
 
 class Host {
@@ -43,7 +46,9 @@ class Host {
   virtual ~Host() = default;
 
   // Called before the program waits (ReadKey, Delay) whenever the screen changed since
-  // the last call. The host shows it and keeps no reference to it.
+  // the last call. The host shows it and keeps no reference to it. Outside the damage the
+  // screen is as last shown; the first screen, and each after a change of mode, comes with
+  // everything damaged.
   virtual void Show(const Screen& screen) = 0;
   // Called while the program waits: blocks until input arrives or Now() reaches the
   // deadline (none: wait for ever). Keys and Ctrl-Break go into the keyboard. May return

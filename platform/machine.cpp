@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace pc {
 
@@ -14,7 +15,14 @@ Machine* the_machine = nullptr;
 void Machine::ShowIfChanged() {
   if (!changed_) return;
   changed_ = false;
-  host_.Show(CurrentScreen());
+  // Both screens' damage is taken: what one gathered while the other was shown is of no
+  // use once everything of it is drawn again.
+  Damage text_damage = text.TakeDamage();
+  Damage graphics_damage = graphics.TakeDamage();
+  Damage damage = mode == Mode::kText ? std::move(text_damage) : std::move(graphics_damage);
+  if (shown_mode_ != mode) damage = Damage::Everything();
+  shown_mode_ = mode;
+  host_.Show(Screen{mode, text, graphics, std::move(damage)});
 }
 
 // Both waits show the screen once at their start: a host's wait only brings in keys, so

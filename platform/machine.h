@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -22,7 +23,6 @@ class Machine {
   Mode mode = Mode::kText;
   std::int16_t graph_result = 0;  // GraphResult's pending code
 
-  Screen CurrentScreen() const { return Screen{mode, text, graphics}; }
   // Every operation that changes what the display shows calls this.
   void MarkChanged() { changed_ = true; }
   // Shows the screen on the host if it changed since it was last shown.
@@ -50,6 +50,7 @@ class Machine {
  private:
   Host& host_;
   bool changed_ = true;
+  std::optional<Mode> shown_mode_;  // the mode of the screen last shown; none yet
 };
 
 // Attaches a fresh machine, in the state of a PC just switched on, to a host for as long

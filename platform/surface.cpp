@@ -12,6 +12,7 @@ void Surface::Reset() {
   colour_ = 15;
   background_ = 0;
   texts_.clear();
+  damage_.AddEverything();
 }
 
 std::vector<std::uint8_t> Surface::ShownPixels() const {
@@ -23,7 +24,12 @@ std::vector<std::uint8_t> Surface::ShownPixels() const {
 
 void Surface::SetColour(int colour) { colour_ = static_cast<std::uint8_t>(colour & 0x0F); }
 
-void Surface::SetBackground(int colour) { background_ = static_cast<std::uint8_t>(colour & 0x0F); }
+void Surface::SetBackground(int colour) {
+  const auto background = static_cast<std::uint8_t>(colour & 0x0F);
+  if (background == background_) return;
+  background_ = background;
+  damage_.AddEverything();  // every pixel of index 0 shows it
+}
 
 void Surface::Line(int x1, int y1, int x2, int y2) {
   // Bresenham's walk from end to end; pixels off the screen are skipped.
@@ -47,6 +53,7 @@ void Surface::Line(int x1, int y1, int x2, int y2) {
       y += sy;
     }
   }
+  EndDrawing();
 }
 
 void Surface::Rectangle(int x1, int y1, int x2, int y2) {
@@ -67,6 +74,7 @@ void Surface::OutText(int x, int y, std::string_view cp852) {
     }
     left += kFontWidth;
   }
+  EndDrawing();
   texts_.push_back(TextRun{x, y, colour_, std::string(cp852)});
 }
 

@@ -7,7 +7,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/damage.h"
+#include "platform/rect.h"
 
 namespace pc {
 
@@ -45,6 +49,8 @@ class Surface {
   std::uint8_t Colour() const { return colour_; }
   std::uint8_t Background() const { return background_; }
   const std::vector<TextRun>& Texts() const { return texts_; }
+  // The pixels changed since the last call (everything at first), which it forgets.
+  Damage TakeDamage() { return std::exchange(damage_, Damage{}); }
 
   void SetColour(int colour);      // 0-15; higher bits are ignored
   void SetBackground(int colour);  // 0-15; higher bits are ignored
@@ -55,18 +61,31 @@ class Surface {
   // The string in the 8×8 font with its top-left corner at (x, y), clipped to the screen.
   void OutText(int x, int y, std::string_view cp852);
 
-  bool operator==(const Surface&) const = default;
+  // The same pixels, colours and texts; what the hosts have taken does not count.
+  bool operator==(const Surface& other) const {
+    return pixels_ == other.pixels_ && colour_ == other.colour_ &&
+           background_ == other.background_ && texts_ == other.texts_;
+  }
 
  private:
+  // Sets a pixel on the screen to the current colour; one that changes joins drawn_.
   void Plot(int x, int y) {
-    if (x >= 0 && x < kGraphWidth && y >= 0 && y < kGraphHeight) pixels_[Index(x, y)] = colour_;
+    if (x < 0 || x >= kGraphWidth || y < 0 || y >= kGraphHeight) return;
+    std::uint8_t& pixel = pixels_[Index(x, y)];
+    if (pixel == colour_) return;
+    pixel = colour_;
+    drawn_ = Union(drawn_, Rect{x, y, 1, 1});
   }
+  // Adds the pixels the drawing operation changed to the damage.
+  void EndDrawing() { damage_.Add(std::exchange(drawn_, Rect{})); }
   static std::size_t Index(int x, int y) { return static_cast<std::size_t>(y * kGraphWidth + x); }
 
   std::array<std::uint8_t, kGraphWidth * kGraphHeight> pixels_{};
   std::uint8_t colour_ = 15;
   std::uint8_t background_ = 0;
   std::vector<TextRun> texts_;
+  Damage damage_;
+  Rect drawn_;  // the pixels the drawing operation under way has changed
 };
 
 }  // namespace pc

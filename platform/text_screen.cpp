@@ -2,6 +2,7 @@
 #include "platform/text_screen.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pc {
 
@@ -14,6 +15,7 @@ void TextScreen::ModeReset() {
   cells_.fill(Cell{' ', kDefaultAttr});
   column_ = 1;
   row_ = 1;
+  damage_.AddEverything();
 }
 
 void TextScreen::SetForeground(int colour) {
@@ -28,6 +30,7 @@ void TextScreen::Clear() {
   cells_.fill(Cell{' ', attr_});
   column_ = 1;
   row_ = 1;
+  damage_.AddEverything();
 }
 
 void TextScreen::MoveCursor(int column, int row) {
@@ -38,6 +41,7 @@ void TextScreen::MoveCursor(int column, int row) {
 
 void TextScreen::Put(std::uint8_t ch) {
   cells_[Index(column_, row_)] = Cell{ch, attr_};
+  damage_.Add({column_ - 1, row_ - 1, 1, 1});
   if (++column_ > kTextColumns) NewLine();
 }
 
@@ -57,6 +61,18 @@ void TextScreen::NewLine() {
 void TextScreen::ScrollUp() {
   std::copy(cells_.begin() + kTextColumns, cells_.end(), cells_.begin());
   std::fill(cells_.end() - kTextColumns, cells_.end(), Cell{' ', attr_});
+  damage_.AddEverything();  // every row moved
+}
+
+Damage TextScreen::TakeDamage() {
+  Damage taken = std::exchange(damage_, Damage{});
+  if (column_ != taken_column_ || row_ != taken_row_) {
+    taken.Add({taken_column_ - 1, taken_row_ - 1, 1, 1});
+    taken.Add({column_ - 1, row_ - 1, 1, 1});
+    taken_column_ = column_;
+    taken_row_ = row_;
+  }
+  return taken;
 }
 
 std::string TextScreen::RowText(int row) const {

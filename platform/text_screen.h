@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/damage.h"
+
 namespace pc {
 
 inline constexpr int kTextColumns = 80;
@@ -51,8 +53,15 @@ class TextScreen {
 
   // The characters of one row as code page 852 bytes, trailing blanks kept.
   std::string RowText(int row) const;
+  // The cells (from 0) changed since the last call, everything at first, and the cells the
+  // cursor left and came to meanwhile; which it forgets.
+  Damage TakeDamage();
 
-  bool operator==(const TextScreen&) const = default;
+  // The same cells, cursor and colours; what the hosts have taken does not count.
+  bool operator==(const TextScreen& other) const {
+    return cells_ == other.cells_ && column_ == other.column_ && row_ == other.row_ &&
+           attr_ == other.attr_;
+  }
 
  private:
   static std::size_t Index(int column, int row) {
@@ -64,6 +73,8 @@ class TextScreen {
   int column_ = 1;
   int row_ = 1;
   std::uint8_t attr_ = kDefaultAttr;
+  Damage damage_;
+  int taken_column_ = 1, taken_row_ = 1;  // the cursor when the damage was last taken
 };
 
 }  // namespace pc

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/damage.h"
 #include "platform/surface.h"
 #include "platform/terminal/frame.h"
 #include "platform/terminal/half_blocks.h"
@@ -51,7 +52,7 @@ inline std::uint8_t BlockColour(const Image& image, int x, int y, int block) {
 inline Frame ComposeGraphics(const pc::Surface& surface, const pc::term::Grid& grid,
                              CellShape shape, int columns, int rows) {
   pc::term::GraphicsComposer composer(grid, shape);
-  return composer.Compose(surface, columns, rows);
+  return composer.Compose(surface, pc::Damage::Everything(), columns, rows);
 }
 
 }  // namespace composed

@@ -41,6 +41,16 @@ inline pc::Millis TimeOfDayAvoiding(std::initializer_list<std::int16_t> coordina
   }
 }
 
+// A fresh game scripted on the host: a run right from the first key, down after the fourth
+// step, and Esc after `steps` steps, the worm's first cells free of the first item.
+inline void ScriptShortGame(pc::TestHost& host, int steps) {
+  Game = GameState{};
+  host.SetTimeOfDay(TimeOfDayAvoiding({250, 260, 270, 280, 290}));
+  host.Press(kRight);
+  host.PressAt(4 * kStep + 1, kDown);
+  host.PressAt(steps * kStep + 1, kEsc);
+}
+
 // A row of the text screen as UTF-8, trailing blanks removed.
 inline std::string Row(const pc::TextScreen& screen, int row) {
   std::string text = pc::Utf8FromCp852(screen.RowText(row));

@@ -326,9 +326,17 @@ TEST(Picture, ShrunkPictureKeepsEveryOnePixelLine) {
   }
 }
 
+// The rectangles in reading order, to compare regardless of the order they were found in.
+std::vector<Rect> Sorted(std::vector<Rect> rects) {
+  std::sort(rects.begin(), rects.end(), [](const Rect& a, const Rect& b) {
+    return std::pair{a.y, a.x} < std::pair{b.y, b.x};
+  });
+  return rects;
+}
+
 TEST(Picture, RedrawingWhatChangedGivesTheWholePictureRedrawn) {
   // Two text screens a cursor blink and a menu line apart, and two graphics pictures a
-  // worm's step apart: scaling only the changed rectangles over the old picture must give
+  // worm's step apart: scaling only the damaged rectangles over the old picture must give
   // what scaling the new picture whole gives, at whole and broken scales alike.
   TextScreen text;
   text.MoveCursor(20, 8);
@@ -336,9 +344,11 @@ TEST(Picture, RedrawingWhatChangedGivesTheWholePictureRedrawn) {
   std::vector<std::uint32_t> text_before(kTextPixelWidth * kTextPixelHeight);
   std::vector<std::uint32_t> text_after = text_before;
   DrawText(text, true, text_before.data());
+  text.TakeDamage();
   text.MoveCursor(20, 11);
   text.Write("Esc. Kilep.");
   DrawText(text, true, text_after.data());
+  const std::vector<Rect> cells = Sorted(text.TakeDamage().Within(kTextColumns, kTextRows));
 
   Surface surface;
   surface.SetColour(2);
@@ -348,6 +358,7 @@ TEST(Picture, RedrawingWhatChangedGivesTheWholePictureRedrawn) {
   std::vector<std::uint32_t> graphics_before(kGraphWidth * kGraphHeight);
   std::vector<std::uint32_t> graphics_after = graphics_before;
   DrawGraphics(surface, graphics_before.data());
+  surface.TakeDamage();
   surface.SetColour(2);  // the head moves a cell to the right
   surface.Rectangle(251, 251, 259, 259);
   surface.SetColour(0);
@@ -355,18 +366,25 @@ TEST(Picture, RedrawingWhatChangedGivesTheWholePictureRedrawn) {
   surface.SetColour(15);
   surface.Line(10, 470, 12, 470);
   DrawGraphics(surface, graphics_after.data());
+  const std::vector<Rect> step = Sorted(surface.TakeDamage().Within(kGraphWidth, kGraphHeight));
+
+  // The damage is found to its exact cells and pixels: the line written with the cursor's
+  // new cell beside it, and the cell it left; the worm's two cells and the short line.
+  EXPECT_EQ(cells, (std::vector<Rect>{{33, 7, 1, 1}, {19, 10, 12, 1}}));
+  EXPECT_EQ(step, (std::vector<Rect>{{251, 251, 9, 9}, {261, 251, 9, 9}, {10, 470, 3, 1}}));
+  std::vector<Rect> text_pixels;
+  for (const Rect& r : cells) text_pixels.push_back(CellPixels(r));
 
   struct Pictures {
     const std::vector<std::uint32_t>&before, &after;
+    const std::vector<Rect>& changed;
     int width, height;
   };
   const Pictures pictures[] = {
-      {text_before, text_after, kTextPixelWidth, kTextPixelHeight},
-      {graphics_before, graphics_after, kGraphWidth, kGraphHeight},
+      {text_before, text_after, text_pixels, kTextPixelWidth, kTextPixelHeight},
+      {graphics_before, graphics_after, step, kGraphWidth, kGraphHeight},
   };
   for (const Pictures& p : pictures) {
-    std::vector<Rect> changed = ChangedRects(p.before.data(), p.after.data(), p.width, p.height);
-    ASSERT_EQ(changed.size(), 2u);
     for (Rect fit : {Rect{0, 0, 640, 480}, Rect{7, 3, 1280, 960}, Rect{0, 0, 320, 240},
                      Rect{5, 0, 1000, 750}}) {
       SCOPED_TRACE(std::to_string(p.height) + " rows into " + std::to_string(fit.w));
@@ -377,19 +395,47 @@ TEST(Picture, RedrawingWhatChangedGivesTheWholePictureRedrawn) {
       Canvas parts_canvas{parts.data(), width, height, width};
       ScalePicture(p.after.data(), p.width, p.height, whole_canvas, fit, fit);
       ScalePicture(p.before.data(), p.width, p.height, parts_canvas, fit, fit);
-      for (Rect r : changed)
+      for (Rect r : p.changed)
         ScalePicture(p.after.data(), p.width, p.height, parts_canvas, fit,
                      ScaledRect(r, p.width, p.height, fit));
       EXPECT_TRUE(whole == parts);
     }
   }
-  // Unchanged pictures need nothing redrawn; a change is found to its exact pixels.
-  EXPECT_TRUE(ChangedRects(text_after.data(), text_after.data(), kTextPixelWidth, kTextPixelHeight)
-                  .empty());
-  std::vector<Rect> step =
-      ChangedRects(graphics_before.data(), graphics_after.data(), kGraphWidth, kGraphHeight);
-  EXPECT_EQ(step[0], (Rect{251, 251, 19, 9}));
-  EXPECT_EQ(step[1], (Rect{10, 470, 3, 1}));
+  // Unchanged screens need nothing redrawn.
+  EXPECT_TRUE(text.TakeDamage().Empty());
+  EXPECT_TRUE(surface.TakeDamage().Empty());
+}
+
+TEST(Picture, DrawingTheDamagedPartsGivesTheWholePictureDrawn) {
+  // What the window and the page keep: their picture drawn whole once, then only the parts
+  // the damage names; it must stay the picture drawn whole.
+  TextScreen text;
+  Surface surface;
+  std::vector<std::uint32_t> text_kept(kTextPixelWidth * kTextPixelHeight);
+  std::vector<std::uint32_t> graphics_kept(kGraphWidth * kGraphHeight);
+  DrawText(text, true, text_kept.data());
+  DrawGraphics(surface, graphics_kept.data());
+  text.TakeDamage(), surface.TakeDamage();
+  std::vector<std::uint32_t> text_whole = text_kept, graphics_whole = graphics_kept;
+  for (int step = 0; step < 40; ++step) {
+    SCOPED_TRACE(step);
+    text.MoveCursor(1 + step * 7 % 80, 1 + step * 3 % 25);
+    text.SetForeground(step % 16);
+    text.Write(step % 5 == 4 ? "\xdb\xdb" : "ab");
+    if (step % 13 == 12) text.NewLine();
+    surface.SetColour(step % 16);
+    surface.Rectangle(step * 15, step * 11, step * 15 + 9, step * 11 + 9);
+    surface.Line(639 - step * 16, 0, 639, step * 12);
+    if (step == 20) surface.SetBackground(1);
+    for (const Rect& cells : text.TakeDamage().Within(kTextColumns, kTextRows))
+      DrawCells(text, cells, true, text_kept.data());
+    for (const Rect& part : surface.TakeDamage().Within(kGraphWidth, kGraphHeight))
+      DrawGraphicsPart(surface, part, graphics_kept.data());
+    DrawText(text, true, text_whole.data());
+    DrawGraphics(surface, graphics_whole.data());
+    ASSERT_TRUE(text_kept == text_whole);
+    ASSERT_TRUE(graphics_kept == graphics_whole);
+  }
 }
 
 TEST(Picture, CursorChangesExactlyWhenTheHostIsToldToWake) {

@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "composed_frames.h"
@@ -17,6 +18,7 @@
 #include "platform/terminal/half_blocks.h"
 #include "platform/terminal/output.h"
 #include "platform/text_screen.h"
+#include "terminal_images.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ using pc::term::Frame;
 using pc::term::Grid;
 using pc::term::Image;
 using pc::term::Label;
+using term_images::Between;
 
 constexpr Grid kSmallGrid{10, 0, 0};  // the small pictures' cells
 
@@ -228,26 +231,28 @@ TEST(HalfBlocks, LabelsAreTextAtTheirPlace) {
 // The playfield's cells.
 constexpr Grid kField{kCellSize, kFieldMin, kFieldMin};
 
+// A graphics screen as the host was shown it, with what changed since the screen before.
+struct Played {
+  pc::Surface surface;
+  pc::Damage damage;
+};
+
 // The graphics screens a short game shows, in order: the field waiting for the first key,
 // then each step of a run right, a turn down and a few steps more.
-std::vector<pc::Surface> PlayedScreens() {
-  Game = GameState{};
+std::vector<Played> PlayedScreens() {
   pc::TestHost host;
-  host.SetTimeOfDay(driver::TimeOfDayAvoiding({250, 260, 270, 280, 290}));
-  host.Press(driver::kRight);
-  host.PressAt(4 * driver::kStep + 1, driver::kDown);
-  host.PressAt(7 * driver::kStep + 1, driver::kEsc);
+  driver::ScriptShortGame(host, 7);
   pc::RunOnTestHost(host, RunProgram);
-  std::vector<pc::Surface> screens;
+  std::vector<Played> screens;
   for (const pc::ShownFrame& frame : host.Frames())
-    if (frame.mode == pc::Mode::kGraphics) screens.push_back(*frame.graphics);
+    if (frame.mode == pc::Mode::kGraphics) screens.push_back({*frame.graphics, frame.damage});
   return screens;
 }
 
 // The screen as a game starts it: the credit line, the green field and the first item.
 const pc::Surface& GameScreen() {
-  static const std::vector<pc::Surface> screens = PlayedScreens();
-  return screens.front();
+  static const std::vector<Played> screens = PlayedScreens();
+  return screens.front().surface;
 }
 
 std::u32string RowText(const Frame& frame, int row, int from, int length) {
@@ -332,7 +337,7 @@ int ChangedFieldCells(const pc::Surface& a, const pc::Surface& b) {
 }
 
 TEST(GraphicsScreen, EachStepComposesOnlyTheCellsItDrewIn) {
-  const std::vector<pc::Surface> screens = PlayedScreens();
+  const std::vector<Played> screens = PlayedScreens();
   ASSERT_GE(screens.size(), 8u);
   struct Case {
     int columns, rows;
@@ -345,12 +350,13 @@ TEST(GraphicsScreen, EachStepComposesOnlyTheCellsItDrewIn) {
     int steps = 0;
     for (std::size_t i = 0; i < screens.size(); ++i) {
       SCOPED_TRACE(i);
-      const Frame& frame = composer.Compose(screens[i], c.columns, c.rows);
-      ASSERT_EQ(frame.cells, Compose(screens[i], c.columns, c.rows).cells);
+      const pc::Surface& screen = screens[i].surface;
+      const Frame& frame = composer.Compose(screen, screens[i].damage, c.columns, c.rows);
+      ASSERT_EQ(frame.cells, Compose(screen, c.columns, c.rows).cells);
       if (i == 0) continue;
       int cells = 0;
       for (const pc::Rect& rect : composer.Recomposed()) cells += rect.w * rect.h;
-      const int drawn = ChangedFieldCells(screens[i - 1], screens[i]);
+      const int drawn = ChangedFieldCells(screens[i - 1].surface, screen);
       EXPECT_LE(cells, drawn * c.cells_per_field_cell);
       EXPECT_EQ(cells > 0, drawn > 0);
       steps += drawn > 0;
@@ -359,15 +365,39 @@ TEST(GraphicsScreen, EachStepComposesOnlyTheCellsItDrewIn) {
   }
 }
 
+TEST(GraphicsScreen, AStepTouchesOnlyTheCellsOfTheDamagedPixels) {
+  // Two cells of the field drawn, the damage naming only the first: the frame shows the
+  // first and, where the second is, what it showed before.
+  for (auto [columns, rows] : {std::pair{80, 24}, std::pair{300, 120}}) {
+    SCOPED_TRACE(columns);
+    pc::Surface surface = GameScreen();
+    pc::term::GraphicsComposer composer(kField, CellShape::kHalfBlocks);
+    composer.Compose(surface, surface.TakeDamage(), columns, rows);
+    pc::Surface first_only = surface;
+    for (pc::Surface* s : {&surface, &first_only}) {
+      s->SetColour(0);
+      s->Rectangle(201, 251, 209, 259);
+    }
+    const pc::Damage first = surface.TakeDamage();
+    surface.Rectangle(351, 201, 359, 209);
+    const Frame& frame = composer.Compose(surface, first, columns, rows);
+    EXPECT_EQ(frame.cells, Compose(first_only, columns, rows).cells);
+    EXPECT_NE(frame.cells, Compose(surface, columns, rows).cells);
+  }
+}
+
 TEST(GraphicsScreen, AResizeOrANewGameComposesTheWholeFrame) {
-  const std::vector<pc::Surface> screens = PlayedScreens();
+  std::vector<pc::Surface> screens;
+  for (const Played& played : PlayedScreens()) screens.push_back(played.surface);
   pc::term::GraphicsComposer composer(kField, CellShape::kHalfBlocks);
-  composer.Compose(screens[3], 80, 24);
+  composer.Compose(screens[3], pc::Damage::Everything(), 80, 24);
   EXPECT_EQ(composer.Relayout(120, 40).cells, Compose(screens[3], 120, 40).cells);
   // Back to an earlier screen, to a terminal too small, and back to a large one.
-  EXPECT_EQ(composer.Compose(screens[0], 120, 40).cells, Compose(screens[0], 120, 40).cells);
-  EXPECT_EQ(composer.Compose(screens[5], 44, 24).fits, false);
-  EXPECT_EQ(composer.Compose(screens[5], 120, 40).cells, Compose(screens[5], 120, 40).cells);
+  EXPECT_EQ(composer.Compose(screens[0], Between(screens[3], screens[0]), 120, 40).cells,
+            Compose(screens[0], 120, 40).cells);
+  EXPECT_EQ(composer.Compose(screens[5], Between(screens[0], screens[5]), 44, 24).fits, false);
+  EXPECT_EQ(composer.Compose(screens[5], pc::Damage{}, 120, 40).cells,
+            Compose(screens[5], 120, 40).cells);
 }
 
 TEST(GraphicsScreen, ATooSmallTerminalIsAskedToGrow) {

@@ -1,6 +1,7 @@
 // The game's pictures and the decoding of image terminals' bytes, for the tests and the
 // benchmark of the terminal's images: the field with a worm and the item, a worm walking
-// round a square, base64 and the VGA colours as sixel and kitty images carry them.
+// round a square, the damage between two pictures, base64 and the VGA colours as sixel and
+// kitty images carry them.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/damage.h"
 #include "platform/glyphs/codepage.h"
 #include "platform/palette.h"
 #include "platform/surface.h"
@@ -38,6 +40,17 @@ inline void DrawSquareWalk(pc::Surface& s, int step) {
   const int column = side == 0 ? along : side == 1 ? 19 : side == 2 ? 19 - along : 0;
   const int row = side == 0 ? 0 : side == 1 ? along : side == 2 ? 19 : 19 - along;
   s.Rectangle(161 + 10 * column, 161 + 10 * row, 169 + 10 * column, 169 + 10 * row);
+}
+
+// The damage a machine hands over between two pictures drawn apart: every pixel that
+// differs (and everything for a new background).
+inline pc::Damage Between(const pc::Surface& before, const pc::Surface& after) {
+  pc::Damage damage;
+  if (before.Background() != after.Background()) damage.AddEverything();
+  for (int y = 0; y < pc::kGraphHeight; ++y)
+    for (int x = 0; x < pc::kGraphWidth; ++x)
+      if (before.Pixel(x, y) != after.Pixel(x, y)) damage.Add({x, y, 1, 1});
+  return damage;
 }
 
 // The bytes of base64 text, up to its padding or any other byte outside the alphabet.

@@ -32,6 +32,7 @@ using pc::term::PixelGeometry;
 using pc::term::PixelScreen;
 
 using term_images::Base64Decode;
+using term_images::Between;
 using term_images::Field;
 using term_images::VgaIndex;
 
@@ -191,7 +192,7 @@ TEST_P(PixelPictures, FirstPictureAndStepsShowTheSurfaceExactly) {
   ASSERT_EQ(screen.Scale(), c.scale);
   Terminal terminal(c.columns, c.rows, c.cell_width, c.cell_height);
 
-  const std::string first = screen.Draw(Field(0));
+  const std::string first = screen.Draw(Field(0), pc::Damage::Everything());
   terminal.Take(first);
   EXPECT_EQ(terminal.Mismatch(Field(0), c.scale), "");
   if (c.scale == 1) {
@@ -201,14 +202,15 @@ TEST_P(PixelPictures, FirstPictureAndStepsShowTheSurfaceExactly) {
   for (int step = 1; step <= 3; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
     const int images_before = terminal.images;
-    const std::string bytes = screen.Draw(Field(step));
+    const std::string bytes = screen.Draw(Field(step), Between(Field(step - 1), Field(step)));
     terminal.Take(bytes);
     EXPECT_EQ(terminal.Mismatch(Field(step), c.scale), "");
     // Only the changed cells go out: the worm's new head and the cell its end left.
     EXPECT_LE(bytes.size(), 2048u);
     EXPECT_GE(terminal.images - images_before, 1);
   }
-  EXPECT_EQ(screen.Draw(Field(3)), "") << "nothing changed, nothing sent";
+  EXPECT_EQ(screen.Draw(Field(3), Between(Field(3), Field(3))), "")
+      << "nothing changed, nothing sent";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -250,11 +252,11 @@ TEST(PixelScreen, OverALongGameEveryStepIsSmallAndTheImagesUnderThePictureGo) {
     ASSERT_TRUE(screen.Fit(row.columns, row.rows));
     ASSERT_EQ(screen.Scale(), row.scale);
     Terminal terminal(row.columns, row.rows, 8, 16);
-    terminal.Take(screen.Draw(Walked(0)));
+    terminal.Take(screen.Draw(Walked(0), pc::Damage::Everything()));
     std::size_t largest = 0, most_held = 0;
     int images_before = terminal.images;
     for (int step = 1; step <= 400; ++step) {
-      const std::string bytes = screen.Draw(Walked(step));
+      const std::string bytes = screen.Draw(Walked(step), Between(Walked(step - 1), Walked(step)));
       largest = std::max(largest, bytes.size());
       terminal.Take(bytes);
       most_held = std::max(most_held, terminal.kitty_ids.size());
@@ -274,14 +276,36 @@ TEST(PixelScreen, OverALongGameEveryStepIsSmallAndTheImagesUnderThePictureGo) {
   }
 }
 
+TEST(PixelScreen, AStepSendsOnlyTheCellsOfTheDamagedPixels) {
+  // Two cells of the field drawn, the damage naming only the first: the terminal shows the
+  // first and, where the second is, what it showed before.
+  for (ImageProtocol protocol : {ImageProtocol::kSixel, ImageProtocol::kKitty}) {
+    SCOPED_TRACE(protocol == ImageProtocol::kSixel ? "sixel" : "kitty");
+    PixelScreen screen(protocol, PixelGeometry{8, 16, 0, 0});
+    ASSERT_TRUE(screen.Fit(100, 40));
+    Terminal terminal(100, 40, 8, 16);
+    pc::Surface surface = Field(0);
+    terminal.Take(screen.Draw(surface, surface.TakeDamage()));
+    pc::Surface first_only = surface;
+    for (pc::Surface* s : {&surface, &first_only}) {
+      s->SetColour(0);
+      s->Rectangle(201, 301, 209, 309);
+    }
+    const pc::Damage first = surface.TakeDamage();
+    surface.Rectangle(351, 201, 359, 209);
+    terminal.Take(screen.Draw(surface, first));
+    EXPECT_EQ(terminal.Mismatch(first_only, 1), "");
+  }
+}
+
 TEST(PixelScreen, RemoveTakesThePictureOffAndTheNextDrawSendsItWhole) {
   for (ImageProtocol protocol : {ImageProtocol::kSixel, ImageProtocol::kKitty}) {
     SCOPED_TRACE(protocol == ImageProtocol::kSixel ? "sixel" : "kitty");
     PixelScreen screen(protocol, PixelGeometry{8, 16, 0, 0});
     ASSERT_TRUE(screen.Fit(100, 40));
     Terminal terminal(100, 40, 8, 16);
-    terminal.Take(screen.Draw(Field(0)));
-    terminal.Take(screen.Draw(Field(1)));
+    terminal.Take(screen.Draw(Field(0), pc::Damage::Everything()));
+    terminal.Take(screen.Draw(Field(1), Between(Field(0), Field(1))));
     terminal.Take(screen.Remove());
     EXPECT_FALSE(screen.Showing());
     if (protocol == ImageProtocol::kSixel) {
@@ -290,7 +314,8 @@ TEST(PixelScreen, RemoveTakesThePictureOffAndTheNextDrawSendsItWhole) {
     } else {
       EXPECT_TRUE(terminal.kitty_ids.empty());
     }
-    terminal.Take(screen.Draw(Field(1)));
+    // Whatever the damage says: nothing of the picture is on the screen.
+    terminal.Take(screen.Draw(Field(1), pc::Damage{}));
     EXPECT_EQ(terminal.Mismatch(Field(1), 1), "");
   }
 }
@@ -298,16 +323,16 @@ TEST(PixelScreen, RemoveTakesThePictureOffAndTheNextDrawSendsItWhole) {
 TEST(PixelScreen, ANewSizeOrCellRedrawsTheWholePicture) {
   PixelScreen screen(ImageProtocol::kSixel, PixelGeometry{8, 16, 0, 0});
   ASSERT_TRUE(screen.Fit(100, 40));
-  screen.Draw(Field(0));
+  screen.Draw(Field(0), pc::Damage::Everything());
   ASSERT_TRUE(screen.Fit(180, 70));  // now at scale 2
   Terminal larger(180, 70, 8, 16);
-  larger.Take(screen.Draw(Field(0)));
+  larger.Take(screen.Draw(Field(0), pc::Damage{}));
   EXPECT_EQ(larger.Mismatch(Field(0), 2), "");
 
   screen.SetCellSize(10, 20);
   ASSERT_TRUE(screen.Fit(180, 70));
   Terminal font(180, 70, 10, 20);
-  font.Take(screen.Draw(Field(0)));
+  font.Take(screen.Draw(Field(0), pc::Damage{}));
   EXPECT_EQ(font.Mismatch(Field(0), 2), "");
 }
 

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "platform/glyphs/fonts.h"
 
@@ -19,10 +22,19 @@ Rect CursorPixels(int column, int row) {
 }
 
 void DrawGraphics(const Surface& surface, std::uint32_t* pixels, const Palette& palette) {
+  DrawGraphicsPart(surface, {0, 0, kGraphWidth, kGraphHeight}, pixels, palette);
+}
+
+void DrawGraphicsPart(const Surface& surface, Rect part, std::uint32_t* pixels,
+                      const Palette& palette) {
+  part = Intersection(part, {0, 0, kGraphWidth, kGraphHeight});
   Palette shown = palette;
   shown[0] = palette[surface.Background() & 0x0F];
-  const std::uint8_t* index = surface.Pixels();
-  for (int i = 0; i < kGraphWidth * kGraphHeight; ++i) pixels[i] = shown[index[i] & 0x0F];
+  for (int y = part.y; y < part.Bottom(); ++y) {
+    const std::ptrdiff_t row = std::ptrdiff_t{y} * kGraphWidth;
+    const std::uint8_t* index = surface.Pixels() + row;
+    for (int x = part.x; x < part.Right(); ++x) pixels[row + x] = shown[index[x] & 0x0F];
+  }
 }
 
 void DrawCellAt(const TextScreen& text, int column, int row, bool cursor_on, std::uint32_t* top,
@@ -50,8 +62,14 @@ void DrawCell(const TextScreen& text, int column, int row, bool cursor_on, std::
 
 void DrawText(const TextScreen& text, bool cursor_on, std::uint32_t* pixels,
               const Palette& palette) {
-  for (int row = 1; row <= kTextRows; ++row)
-    for (int column = 1; column <= kTextColumns; ++column)
+  DrawCells(text, {0, 0, kTextColumns, kTextRows}, cursor_on, pixels, palette);
+}
+
+void DrawCells(const TextScreen& text, Rect cells, bool cursor_on, std::uint32_t* pixels,
+               const Palette& palette) {
+  cells = Intersection(cells, {0, 0, kTextColumns, kTextRows});
+  for (int row = cells.y + 1; row <= cells.Bottom(); ++row)
+    for (int column = cells.x + 1; column <= cells.Right(); ++column)
       DrawCell(text, column, row, cursor_on, pixels, palette);
 }
 

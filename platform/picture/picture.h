@@ -4,12 +4,9 @@
 // The window and the page both draw with it.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <vector>
 
 #include "platform/host.h"
 #include "platform/palette.h"
@@ -49,9 +46,15 @@ Rect CursorPixels(int column, int row);
 
 // Draws the surface, 640×480 pixels, a row after the other.
 void DrawGraphics(const Surface& surface, std::uint32_t* pixels, const Palette& palette = kArgb);
+// Draws the surface's pixels in `part` alone into the same 640×480 pixels.
+void DrawGraphicsPart(const Surface& surface, Rect part, std::uint32_t* pixels,
+                      const Palette& palette = kArgb);
 // Draws the text screen, 640×400 pixels, with its cursor when cursor_on.
 void DrawText(const TextScreen& text, bool cursor_on, std::uint32_t* pixels,
               const Palette& palette = kArgb);
+// Draws the cells (columns, rows from 0) alone into the same 640×400 pixels.
+void DrawCells(const TextScreen& text, Rect cells, bool cursor_on, std::uint32_t* pixels,
+               const Palette& palette = kArgb);
 // Draws one cell of the text screen (column, row from 1) into the 640×400 pixels.
 void DrawCell(const TextScreen& text, int column, int row, bool cursor_on, std::uint32_t* pixels,
               const Palette& palette = kArgb);
@@ -88,38 +91,6 @@ void ScalePicture(const std::uint32_t* source, int source_w, int source_h, const
                   Rect fit, Rect part);
 // The canvas pixels of `fit` that show the source pixels in `changed`, blends included.
 Rect ScaledRect(Rect changed, int source_w, int source_h, Rect fit);
-// The rectangles of pixels that differ between two pictures of width × height: one for each
-// run of rows that differ, as wide as their differences.
-template <typename Pixel>
-std::vector<Rect> ChangedRects(const Pixel* before, const Pixel* after, int width, int height) {
-  std::vector<Rect> rects;
-  bool open = false;
-  int left = 0, right = 0;
-  for (int y = 0; y < height; ++y) {
-    const Pixel* a = before + std::ptrdiff_t{y} * width;
-    const Pixel* b = after + std::ptrdiff_t{y} * width;
-    if (std::memcmp(a, b, std::size_t(width) * sizeof *a) == 0) {
-      open = false;
-      continue;
-    }
-    int first = 0, last = width - 1;
-    while (a[first] == b[first]) ++first;
-    while (a[last] == b[last]) --last;
-    if (open) {
-      Rect& r = rects.back();
-      left = std::min(left, first);
-      right = std::max(right, last);
-      r = {left, r.y, right - left + 1, y - r.y + 1};
-    } else {
-      rects.push_back({first, y, last - first + 1, 1});
-      left = first;
-      right = last;
-      open = true;
-    }
-  }
-  return rects;
-}
-
 // Whether the text cursor shows at program time t, and when that next changes.
 bool CursorOn(Millis t);
 Millis NextCursorChange(Millis t);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace pc::term {
 
@@ -234,10 +233,10 @@ std::vector<Label> LabelsOf(const Surface& surface) {
 // ---------------------------------------------------------------------------------------
 // Composing again what changed
 
-const Frame& GraphicsComposer::Compose(const Surface& surface, int columns, int rows) {
-  const std::size_t size = static_cast<std::size_t>(kGraphWidth * kGraphHeight);
-  if (!composed_ || surface.Texts() != texts_ || surface.Background() != image_.background) {
-    pixels_.assign(surface.Pixels(), surface.Pixels() + size);
+const Frame& GraphicsComposer::Compose(const Surface& surface, const Damage& damage, int columns,
+                                       int rows) {
+  if (!composed_ || damage.IsEverything() || surface.Texts() != texts_ ||
+      surface.Background() != image_.background) {
     texts_ = surface.Texts();
     image_ = ImageOf(surface, grid_);
     labels_ = LabelsOf(surface);
@@ -252,29 +251,28 @@ const Frame& GraphicsComposer::Compose(const Surface& surface, int columns, int 
   }
   if (columns != frame_.columns || rows != frame_.rows) {
     // The new pixels first, then all of it at the new size.
-    pixels_.assign(surface.Pixels(), surface.Pixels() + size);
     image_ = ImageOf(surface, grid_);
     blocks_.emplace(image_);
     ComposeAll(columns, rows);
     return frame_;
   }
 
-  // The grid cells whose pixels changed, the new pixels taken into the picture.
+  // The grid cells under the damage, its pixels taken into the picture.
   std::fill(changed_cells_.begin(), changed_cells_.end(), false);
-  Rect changed;
-  for (int y = 0; y < kGraphHeight; ++y) {
-    const std::size_t at = static_cast<std::size_t>(y * kGraphWidth);
-    const std::uint8_t* now = surface.Pixels() + at;
-    std::uint8_t* before = &pixels_[at];
-    if (std::memcmp(now, before, kGraphWidth) == 0) continue;
-    for (int x = 0; x < kGraphWidth; ++x) {
-      if (now[x] == before[x]) continue;
-      before[x] = now[x];
-      std::uint8_t& shown = image_.pixels[at + static_cast<std::size_t>(x)];
-      if (shown != kMasked) shown = surface.Shown(x, y);
-      changed_cells_[GridCellOf(x, y)] = true;
-      changed = Union(changed, Rect{x, y, 1, 1});
+  const Rect changed = damage.Bounds(kGraphWidth, kGraphHeight);
+  for (const Rect& part : damage.Within(kGraphWidth, kGraphHeight)) {
+    for (int y = part.y; y < part.Bottom(); ++y) {
+      const std::size_t at = static_cast<std::size_t>(y * kGraphWidth);
+      for (int x = part.x; x < part.Right(); ++x) {
+        std::uint8_t& shown = image_.pixels[at + static_cast<std::size_t>(x)];
+        if (shown != kMasked) shown = surface.Shown(x, y);
+      }
     }
+    const int left = FloorTo(part.x, grid_.x, grid_.size);
+    const int top = FloorTo(part.y, grid_.y, grid_.size);
+    for (int y = top; y < part.Bottom(); y += grid_.size)
+      for (int x = left; x < part.Right(); x += grid_.size)
+        changed_cells_[GridCellOf(std::max(x, 0), std::max(y, 0))] = true;
   }
   recomposed_.clear();
   if (changed.Empty()) return frame_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/damage.h"
 #include "platform/rect.h"
 #include "platform/surface.h"
 #include "platform/terminal/frame.h"
@@ -110,8 +111,8 @@ Image ImageOf(const Surface& surface, const Grid& grid);
 std::vector<Label> LabelsOf(const Surface& surface);
 
 // The graphics screen kept composed for a terminal: each call composes again only the
-// cells whose pixels changed since the call before, so that a step of the game costs in
-// proportion to what it drew. A change of texts, background, layout or terminal size
+// cells whose pixels are damaged, so that a step of the game costs in proportion to what it
+// drew. Everything damaged, or a change of texts, background, layout or terminal size,
 // composes the whole frame.
 class GraphicsComposer {
  public:
@@ -119,8 +120,9 @@ class GraphicsComposer {
   GraphicsComposer(const GraphicsComposer&) = delete;
   GraphicsComposer& operator=(const GraphicsComposer&) = delete;
 
-  // The surface composed for a terminal of the given size.
-  const Frame& Compose(const Surface& surface, int columns, int rows);
+  // The surface composed for a terminal of the given size; outside the damage its pixels
+  // are those of the call before.
+  const Frame& Compose(const Surface& surface, const Damage& damage, int columns, int rows);
   // The picture last composed, laid out again for a terminal of the given size.
   const Frame& Relayout(int columns, int rows);
   // The cells the last call composed: the whole frame after a full composition.
@@ -133,7 +135,6 @@ class GraphicsComposer {
   Grid grid_;
   CellShape shape_;
   bool composed_ = false;
-  std::vector<std::uint8_t> pixels_;  // the surface's palette indices as last composed
   std::vector<TextRun> texts_;
   Image image_;
   std::vector<Label> labels_;

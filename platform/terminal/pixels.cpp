@@ -131,7 +131,7 @@ int PixelScreen::ScaleFor(int columns, int rows) const {
 
 bool PixelScreen::Fit(int columns, int rows) {
   const int scale = ScaleFor(columns, rows);
-  if (scale != scale_) shown_.clear();
+  if (scale != scale_) shown_ = false;
   scale_ = scale;
   return scale_ > 0;
 }
@@ -141,11 +141,11 @@ void PixelScreen::SetCellSize(int width, int height) {
   geometry_.cell_width = width;
   geometry_.cell_height = height;
   scale_ = 0;
-  shown_.clear();
+  shown_ = false;
 }
 
 void PixelScreen::Forget() {
-  shown_.clear();
+  shown_ = false;
   kitty_ids_.clear();
   covered_ = 0;
 }
@@ -159,26 +159,26 @@ std::string PixelScreen::Remove() {
   return out;
 }
 
-std::string PixelScreen::Draw(const Surface& surface) {
+std::string PixelScreen::Draw(const Surface& surface, const Damage& damage) {
   if (scale_ <= 0) return {};
-  std::vector<std::uint8_t> colours = surface.ShownPixels();
+  if (damage.IsEverything()) shown_ = false;
 
   const int columns = (kGraphWidth * scale_ + geometry_.cell_width - 1) / geometry_.cell_width;
   const int rows = (kGraphHeight * scale_ + geometry_.cell_height - 1) / geometry_.cell_height;
   std::string out;
-  if (shown_.empty()) {
+  if (!shown_) {
     const std::vector<int> old = std::move(kitty_ids_);
     kitty_ids_.clear();
-    out = Place(colours, Rect{0, 0, columns, rows});
+    out = Place(surface, Rect{0, 0, columns, rows});
     for (int id : old) out += KittyDelete(id);  // under the new picture: no gap shows
     whole_bytes_ = out.size();
     updates_ = 0;
     band_row_ = -1;
     covered_ = 0;
   } else {
-    const std::vector<Rect> boxes = ChangedBoxes(colours, columns, rows);
+    const std::vector<Rect> boxes = ChangedBoxes(damage, columns, rows);
     for (const Rect& box : boxes) {
-      out += Place(colours, box);
+      out += Place(surface, box);
       ++updates_;
     }
     if (!boxes.empty() && band_row_ < 0 && covered_ == 0 && updates_ >= kMaxUpdates) {
@@ -189,7 +189,7 @@ std::string PixelScreen::Draw(const Surface& surface) {
     }
     // The picture sent again in bands, one with each step that sends anything, so that no
     // step sends much more than its own cells.
-    if (!boxes.empty() && band_row_ >= 0) out += NextBand(colours, columns, rows);
+    if (!boxes.empty() && band_row_ >= 0) out += NextBand(surface, columns, rows);
     // The kitty images under the bands are deleted a few with each step.
     if (!boxes.empty() && covered_ > 0) {
       const std::size_t n = std::min(covered_, kDeletesPerStep);
@@ -198,25 +198,25 @@ std::string PixelScreen::Draw(const Surface& surface) {
       covered_ -= n;
     }
   }
-  shown_ = std::move(colours);
+  shown_ = true;
   return out;
 }
 
 // The next band of the picture sent again: whole cell rows, as many as keep it small, or
 // where even one row is large (the credit line's at a high scale), part of a row.
-std::string PixelScreen::NextBand(const std::vector<std::uint8_t>& colours, int columns, int rows) {
+std::string PixelScreen::NextBand(const Surface& surface, int columns, int rows) {
   const int bands = std::clamp(static_cast<int>(whole_bytes_ / kBandBytes) + 1, 1, rows);
   const int last_row =
       band_column_ > 0 ? band_row_ : std::min(rows - 1, band_row_ + (rows - 1) / bands);
   Rect box{band_column_, band_row_, columns - band_column_, last_row + 1 - band_row_};
-  std::string band = Image(colours, box, next_id_);
+  std::string band = Image(surface, box, next_id_);
   while (band.size() > kBandBytes && (box.h > 1 || box.w > 1)) {
     if (box.h > 1) {
       box.h = (box.h - 1) / 2 + 1;
     } else {
       box.w = (box.w - 1) / 2 + 1;
     }
-    band = Image(colours, box, next_id_);
+    band = Image(surface, box, next_id_);
   }
   if (protocol_ == ImageProtocol::kKitty) kitty_ids_.push_back(next_id_++);
   band_column_ = box.Right() < columns ? box.Right() : 0;
@@ -231,27 +231,16 @@ std::string PixelScreen::NextBand(const std::vector<std::uint8_t>& colours, int 
   return band;
 }
 
-// The cells, of the columns × rows the picture covers, whose pixels differ from those shown,
-// gathered into boxes that do not overlap: each group of touching changed cells, and groups
-// whose boxes meet, make one box.
-std::vector<Rect> PixelScreen::ChangedBoxes(const std::vector<std::uint8_t>& now, int columns,
-                                            int rows) const {
+// The cells, of the columns × rows the picture covers, that show damaged pixels, gathered
+// into boxes that do not overlap: each group of touching damaged cells, and groups whose
+// boxes meet, make one box.
+std::vector<Rect> PixelScreen::ChangedBoxes(const Damage& damage, int columns, int rows) const {
   const int s = scale_, cw = geometry_.cell_width, ch = geometry_.cell_height;
   std::vector<char> dirty(static_cast<std::size_t>(columns * rows), 0);
-  for (int y = 0; y < kGraphHeight; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y * kGraphWidth);
-    if (std::equal(now.begin() + static_cast<long>(row),
-                   now.begin() + static_cast<long>(row + kGraphWidth),
-                   shown_.begin() + static_cast<long>(row)))
-      continue;
-    for (int x = 0; x < kGraphWidth; ++x) {
-      if (now[row + static_cast<std::size_t>(x)] == shown_[row + static_cast<std::size_t>(x)])
-        continue;
-      for (int r = y * s / ch; r <= (y * s + s - 1) / ch; ++r)
-        for (int c = x * s / cw; c <= (x * s + s - 1) / cw; ++c)
-          dirty[static_cast<std::size_t>(r * columns + c)] = 1;
-    }
-  }
+  for (const Rect& part : damage.Within(kGraphWidth, kGraphHeight))
+    for (int r = part.y * s / ch; r <= (part.Bottom() * s - 1) / ch; ++r)
+      for (int c = part.x * s / cw; c <= (part.Right() * s - 1) / cw; ++c)
+        dirty[static_cast<std::size_t>(r * columns + c)] = 1;
 
   std::vector<Rect> boxes;
   std::vector<int> stack;
@@ -292,15 +281,14 @@ std::vector<Rect> PixelScreen::ChangedBoxes(const std::vector<std::uint8_t>& now
 }
 
 // One image of the cells of box, at its place on the screen: a kitty image has a new id.
-std::string PixelScreen::Place(const std::vector<std::uint8_t>& colours, const Rect& box) {
-  std::string out = Image(colours, box, next_id_);
+std::string PixelScreen::Place(const Surface& surface, const Rect& box) {
+  std::string out = Image(surface, box, next_id_);
   if (protocol_ == ImageProtocol::kKitty) kitty_ids_.push_back(next_id_++);
   return out;
 }
 
 // The image of the cells of box at its place, a kitty image with this id.
-std::string PixelScreen::Image(const std::vector<std::uint8_t>& colours, const Rect& box,
-                               int id) const {
+std::string PixelScreen::Image(const Surface& surface, const Rect& box, int id) const {
   const int s = scale_, cw = geometry_.cell_width, ch = geometry_.cell_height;
   const int x0 = box.x * cw, y0 = box.y * ch;
   const int x1 = std::min(box.Right() * cw, kGraphWidth * s);
@@ -312,8 +300,7 @@ std::string PixelScreen::Image(const std::vector<std::uint8_t>& colours, const R
   IndexedImage image{x1 - x0, y1 - y0, {}};
   image.pixels.reserve(static_cast<std::size_t>(image.width * image.height));
   for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x)
-      image.pixels.push_back(colours[static_cast<std::size_t>(y / s * kGraphWidth + x / s)]);
+    for (int x = x0; x < x1; ++x) image.pixels.push_back(surface.Shown(x / s, y / s));
 
   std::string out =
       "\x1b"

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/damage.h"
 #include "platform/rect.h"
 #include "platform/surface.h"
 
@@ -63,10 +64,11 @@ class PixelScreen {
   // Takes a new cell size (the terminal's font changed); the next Draw sends the whole picture.
   void SetCellSize(int width, int height);
   // The bytes that bring the terminal up to date with the surface: the whole picture when
-  // nothing is on the screen, else an image for each group of cells that changed. After
+  // nothing is on the screen or everything is damaged, else an image for each group of
+  // cells that show damaged pixels (outside the damage the surface is as last drawn). After
   // many images the picture is sent again, a band with each step. Each image is placed at
   // its cell with the cursor saved and put back.
-  std::string Draw(const Surface& surface);
+  std::string Draw(const Surface& surface, const Damage& damage);
   // The bytes that take the picture off the screen (a sixel picture with the whole screen);
   // the next Draw sends the whole picture.
   std::string Remove();
@@ -74,26 +76,26 @@ class PixelScreen {
   void Forget();
   // Whether a picture is on the screen: also kitty images of a scale or cell size no longer
   // in force, which stay until deleted.
-  bool Showing() const { return !shown_.empty() || !kitty_ids_.empty(); }
+  bool Showing() const { return shown_ || !kitty_ids_.empty(); }
 
  private:
-  std::vector<Rect> ChangedBoxes(const std::vector<std::uint8_t>& now, int columns, int rows) const;
-  std::string Place(const std::vector<std::uint8_t>& colours, const Rect& box);
-  std::string Image(const std::vector<std::uint8_t>& colours, const Rect& box, int id) const;
-  std::string NextBand(const std::vector<std::uint8_t>& colours, int columns, int rows);
+  std::vector<Rect> ChangedBoxes(const Damage& damage, int columns, int rows) const;
+  std::string Place(const Surface& surface, const Rect& box);
+  std::string Image(const Surface& surface, const Rect& box, int id) const;
+  std::string NextBand(const Surface& surface, int columns, int rows);
 
   ImageProtocol protocol_;
   PixelGeometry geometry_;
   int scale_ = 0;
-  std::vector<std::uint8_t> shown_;  // the colours on the screen; empty: nothing shown
-  int updates_ = 0;                  // images placed since the picture went out, or its bands
-  std::size_t whole_bytes_ = 0;      // the bytes of the whole picture when it last went out
-  int band_row_ = -1;                // the next cell row of the picture sent again; -1: none
-  int band_column_ = 0;              // and its first cell, where a row goes in parts
-  int band_first_id_ = 0;            // kitty: the first image of the bands
-  std::size_t covered_ = 0;          // kitty: the first images, under the bands, to delete
-  int next_id_ = 1;                  // kitty: image ids and z values only grow
-  std::vector<int> kitty_ids_;       // kitty: the images on the screen
+  bool shown_ = false;           // the picture is on the screen
+  int updates_ = 0;              // images placed since the picture went out, or its bands
+  std::size_t whole_bytes_ = 0;  // the bytes of the whole picture when it last went out
+  int band_row_ = -1;            // the next cell row of the picture sent again; -1: none
+  int band_column_ = 0;          // and its first cell, where a row goes in parts
+  int band_first_id_ = 0;        // kitty: the first image of the bands
+  std::size_t covered_ = 0;      // kitty: the first images, under the bands, to delete
+  int next_id_ = 1;              // kitty: image ids and z values only grow
+  std::vector<int> kitty_ids_;   // kitty: the images on the screen
 };
 
 }  // namespace pc::term

@@ -218,13 +218,16 @@ class TerminalHost final : public Host {
   }
 
   void Show(const Screen& screen) override {
+    // What the other mode left on the terminal is all drawn over.
+    const Damage damage = shown_ && screen.mode == mode_ ? screen.damage : Damage::Everything();
     mode_ = screen.mode;
     text_ = screen.text;
     shown_ = true;
     if (mode_ == Mode::kGraphics) graphics_ = screen.graphics;
-    if (PaintPixels(false)) return;
+    if (PaintPixels(false, damage)) return;
     if (mode_ == Mode::kGraphics) {
-      ShowFrame(graphics_view_.Compose(graphics_, columns(), rows()), &graphics_view_.Recomposed());
+      ShowFrame(graphics_view_.Compose(graphics_, damage, columns(), rows()),
+                &graphics_view_.Recomposed());
     } else {
       ShowFrame(term::ComposeText(text_, columns(), rows()));
     }
@@ -259,7 +262,9 @@ class TerminalHost final : public Host {
   // Shows the frame; `changed`, given for the composer's frames, holds every cell that may
   // differ from the composer's frame before.
   void ShowFrame(const Frame& frame, const std::vector<Rect>* changed = nullptr);
-  bool PaintPixels(bool full);
+  // Draws the graphics screen as images where they fit, with what changed since the images
+  // last drawn: the composer does not see it, and composes the surface anew when next used.
+  bool PaintPixels(bool full, const Damage& damage);
   void RemovePixels();
   bool Write(std::string_view bytes) { return term::WriteAll(STDOUT_FILENO, bytes); }
   int columns() const { return size_.first; }  // the size composed
@@ -361,12 +366,12 @@ void TerminalHost::TakeSignals() {
 void TerminalHost::Paint(bool full) {
   if (!shown_) return;
   if (full) output_.Forget();
-  if (PaintPixels(full)) return;
+  if (PaintPixels(full, Damage::Everything())) return;
   // After images the composer's last picture is old: it composes the surface anew.
   if (mode_ == Mode::kText) {
     ShowFrame(term::ComposeText(text_, columns(), rows()));
   } else {
-    ShowFrame(pixels_ ? graphics_view_.Compose(graphics_, columns(), rows())
+    ShowFrame(pixels_ ? graphics_view_.Compose(graphics_, Damage::Everything(), columns(), rows())
                       : graphics_view_.Relayout(columns(), rows()));
   }
 }
@@ -397,7 +402,7 @@ void TerminalHost::FailToDraw() {
 
 // The graphics screen as images where they fit: the text cells blank, the picture over them.
 // Returns false when cells are to show the screen; a picture shown is taken off first.
-bool TerminalHost::PaintPixels(bool full) {
+bool TerminalHost::PaintPixels(bool full, const Damage& damage) {
   if (!pixels_) return false;
   if (mode_ != Mode::kGraphics || !pixels_->Fit(columns(), rows())) {
     if (pixels_->Showing()) {
@@ -412,7 +417,7 @@ bool TerminalHost::PaintPixels(bool full) {
     output_.Forget();  // the frame of blanks clears the screen
   }
   ShowFrame(Frame(columns(), rows()));
-  Write(pixels_->Draw(graphics_));
+  Write(pixels_->Draw(graphics_, damage));
   return true;
 }
 

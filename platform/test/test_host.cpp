@@ -30,6 +30,7 @@ void TestHost::Show(const Screen& screen) {
   frame.time = now_;
   frame.mode = screen.mode;
   frame.text = screen.text;
+  frame.damage = screen.damage;
   if (!record_graphics_) {
     frames_.resize(1);
     frames_.back() = std::move(frame);

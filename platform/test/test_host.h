@@ -23,6 +23,7 @@ struct ShownFrame {
   Mode mode = Mode::kText;
   TextScreen text;
   std::shared_ptr<const Surface> graphics;
+  Damage damage;  // what changed since the frame before, as the host was told
 };
 
 // One wait of the program: when it began, whether it waited for a key (else until the

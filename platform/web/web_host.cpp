@@ -5,7 +5,6 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -25,7 +24,6 @@ using picture::kCellHeight;
 using picture::kCellWidth;
 using picture::kCursorBlinkMillis;
 using picture::kTextPixelHeight;
-using picture::kTextPixelWidth;
 
 // ---------------------------------------------------------------------------------------
 // The page's side
@@ -96,22 +94,6 @@ constexpr picture::Palette kCanvasPalette = [] {
   return colours;
 }();
 
-// The index of pixel (x, y) in a picture of that width.
-constexpr std::size_t At(int x, int y, int width) {
-  return static_cast<std::size_t>(y * width + x);
-}
-
-// The pixels that differ between two pictures 640 pixels wide and `height` high; all of
-// them when `all`.
-template <typename Pixel>
-Rect Changed(const Pixel* before, const Pixel* after, int height, bool all) {
-  if (all) return {0, 0, kGraphWidth, height};
-  Rect box;
-  for (const Rect& r : picture::ChangedRects(before, after, kGraphWidth, height))
-    box = Union(box, r);
-  return box;
-}
-
 class WebHost final : public Host {
  public:
   WebHost();
@@ -125,10 +107,9 @@ class WebHost final : public Host {
   void Finish(const ProgramExit& exit) override { PageEnded(exit.status); }
 
  private:
-  // Each puts on the canvas only the pixels that differ from what it shows; nothing at all
-  // when the screen looks as before.
-  void ShowGraphics(const Surface& surface);
-  void ShowText(const TextScreen& text);
+  // Each puts on the canvas only the damaged pixels; nothing at all when none are.
+  void ShowGraphics(const Surface& surface, const Damage& damage);
+  void ShowText(const TextScreen& text, const Damage& damage);
   void Draw(const Rect& box);
   // Puts the key events and the pads' keystrokes the page has gathered into the keyboard.
   void TakeInput(Keyboard& keyboard);
@@ -139,14 +120,9 @@ class WebHost final : public Host {
   double start_;
   Mode mode_ = Mode::kText;
   bool canvas_valid_ = false;  // the canvas shows rgba_ in the current mode
+  // The picture the canvas shows, 640 pixels a row in either mode.
   std::vector<std::uint32_t> rgba_ = std::vector<std::uint32_t>(kGraphWidth * kGraphHeight);
-  // Graphics: the palette indices and background colour the canvas shows.
-  std::vector<std::uint8_t> shown_ = std::vector<std::uint8_t>(kGraphWidth * kGraphHeight);
-  std::uint8_t background_ = 0;
-  // Text: the screen drawn anew, to compare with rgba_; and the cursor's cell drawn lit.
-  std::array<std::uint32_t, kCellWidth * kCellHeight> cursor_cell_{};
-  std::vector<std::uint32_t> drawn_ =
-      std::vector<std::uint32_t>(kTextPixelWidth * kTextPixelHeight);
+  std::array<std::uint32_t, kCellWidth * kCellHeight> cursor_cell_{};  // lit, for the blink
   // The pads the page has seen, by the browser's index: the last state and its keystrokes.
   struct Pad {
     PadState state;
@@ -158,43 +134,35 @@ class WebHost final : public Host {
 WebHost::WebHost() : start_(emscripten_get_now()) {
   PagePadLayout(kPadLayout);
   // The PC starts in text mode: blank, the cursor at the top left.
-  ShowText(TextScreen());
+  ShowText(TextScreen(), Damage::Everything());
 }
 
 void WebHost::Show(const Screen& screen) {
   if (screen.mode != mode_) canvas_valid_ = false;  // the canvas changes its size
   mode_ = screen.mode;
+  // A canvas of another mode, or none yet, is drawn whole.
+  const Damage damage = canvas_valid_ ? screen.damage : Damage::Everything();
   if (mode_ == Mode::kGraphics)
-    ShowGraphics(screen.graphics);
+    ShowGraphics(screen.graphics, damage);
   else
-    ShowText(screen.text);
+    ShowText(screen.text, damage);
 }
 
-void WebHost::ShowGraphics(const Surface& surface) {
+void WebHost::ShowGraphics(const Surface& surface, const Damage& damage) {
   PageCursor(nullptr, 0, 0, 0);
-  const std::uint8_t* pixels = surface.Pixels();
-  const Rect box = Changed(shown_.data(), pixels, kGraphHeight,
-                           !canvas_valid_ || surface.Background() != background_);
-  if (box.Empty()) return;
-  background_ = surface.Background();
-  std::array<std::uint32_t, 16> colours = kCanvasPalette;
-  colours[0] = kCanvasPalette[background_ & 0x0F];
-  for (int y = box.y; y < box.Bottom(); ++y) {
-    for (int x = box.x; x < box.Right(); ++x) {
-      const std::size_t i = At(x, y, kGraphWidth);
-      shown_[i] = pixels[i];
-      rgba_[i] = colours[pixels[i] & 0x0F];
-    }
+  Rect box;
+  for (const Rect& part : damage.Within(kGraphWidth, kGraphHeight)) {
+    picture::DrawGraphicsPart(surface, part, rgba_.data(), kCanvasPalette);
+    box = Union(box, part);
   }
-  Draw(box);
+  if (!box.Empty()) Draw(box);
 }
 
-void WebHost::ShowText(const TextScreen& text) {
-  picture::DrawText(text, false, drawn_.data(), kCanvasPalette);
-  const Rect box = Changed(rgba_.data(), drawn_.data(), kTextPixelHeight, !canvas_valid_);
-  for (int y = box.y; y < box.Bottom(); ++y) {
-    const std::size_t i = At(box.x, y, kTextPixelWidth);
-    std::copy_n(&drawn_[i], box.w, &rgba_[i]);
+void WebHost::ShowText(const TextScreen& text, const Damage& damage) {
+  Rect box;
+  for (const Rect& cells : damage.Within(kTextColumns, kTextRows)) {
+    picture::DrawCells(text, cells, false, rgba_.data(), kCanvasPalette);
+    box = Union(box, picture::CellPixels(cells));
   }
   if (!box.Empty()) Draw(box);
 

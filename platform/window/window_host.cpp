@@ -223,7 +223,8 @@ class WindowHost final : public Host {
   // The pixels to draw into for an output of the window's current size.
   Canvas TakeCanvas();
   // Brings the window up to date: scales the parts of the picture in `changed` (all of it
-  // when the window's size changed) and sends them; with resend, sends the whole window.
+  // when the window's size or the mode changed) and sends them; with resend, sends the whole
+  // window.
   void Refresh(const std::vector<Rect>& changed, bool resend = false);
   void Send(const std::vector<SDL_Rect>& rects, const Canvas& canvas);
   void Handle(const SDL_Event& event, Keyboard& keyboard);
@@ -268,10 +269,9 @@ class WindowHost final : public Host {
   Mode mode_ = Mode::kText;
   TextScreen text_;  // the text screen last shown, for redrawing its cursor
   bool cursor_on_ = true;
-  // The picture of the current mode as it is in the window, and the next one being drawn.
+  // The picture of the current mode as it is in the window.
   std::vector<std::uint32_t> picture_ =
       std::vector<std::uint32_t>(kTextPixelWidth * kTextPixelHeight);
-  std::vector<std::uint32_t> next_;
   KeyTranslator keys_;
   Pads pads_;
 };
@@ -398,21 +398,27 @@ void WindowHost::Finish(const ProgramExit&) { Close(); }
 void WindowHost::Show(const Screen& screen) {
   const bool same_mode = screen.mode == mode_;
   mode_ = screen.mode;
-  next_.resize(std::size_t(PictureWidth()) * std::size_t(PictureHeight()));
+  picture_.resize(std::size_t(PictureWidth()) * std::size_t(PictureHeight()));
+  // Only the damaged pixels are drawn again; another mode's picture is drawn whole.
+  const Damage damage = same_mode ? screen.damage : Damage::Everything();
+  std::vector<Rect> changed;
   if (mode_ == Mode::kGraphics) {
-    picture::DrawGraphics(screen.graphics, next_.data());
+    changed = damage.Within(kGraphWidth, kGraphHeight);
+    for (const Rect& part : changed)
+      picture::DrawGraphicsPart(screen.graphics, part, picture_.data());
   } else {
     text_ = screen.text;
+    const bool was_on = cursor_on_;
     cursor_on_ = picture::CursorOn(Now());
-    picture::DrawText(text_, cursor_on_, next_.data());
+    std::vector<Rect> cells = damage.Within(kTextColumns, kTextRows);
+    if (cursor_on_ != was_on)
+      cells.push_back({text_.CursorColumn() - 1, text_.CursorRow() - 1, 1, 1});
+    for (const Rect& part : cells) {
+      picture::DrawCells(text_, part, cursor_on_, picture_.data());
+      changed.push_back(picture::CellPixels(part));
+    }
   }
-  std::vector<Rect> changed;
-  if (same_mode) {
-    changed = picture::ChangedRects(picture_.data(), next_.data(), PictureWidth(), PictureHeight());
-  } else {
-    canvas_stale_ = true;  // the other mode's picture, or nothing yet
-  }
-  picture_.swap(next_);
+  if (!same_mode) canvas_stale_ = true;  // the other mode's picture, or nothing yet
   Refresh(changed);
 }
 
