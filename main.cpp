@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -270,11 +271,17 @@ int main(int argc, char** argv) {
   }
   if (optind < argc) return WrongArgument(std::string("extra operand '") + argv[optind] + "'");
 
-  std::unique_ptr<pc::Host> host = OpenHost(display, graphics);
-  if (!host) return pc::kExitFailure;
+  try {
+    std::unique_ptr<pc::Host> host = OpenHost(display, graphics);
+    if (!host) return pc::kExitFailure;
 
-  const pc::Attachment attached(*host);
-  const pc::ProgramExit exit = pc::TheMachine().Run(RunProgram);
-  if (!exit.failure.empty()) Complain(exit.failure);
-  return exit.status;
+    const pc::Attachment attached(*host);
+    const pc::ProgramExit exit = pc::TheMachine().Run(RunProgram);
+    if (!exit.failure.empty()) Complain(exit.failure);
+    return exit.status;
+  } catch (const std::bad_alloc&) {
+    // Out of memory while the display was being opened: it is given back as the host goes.
+    Complain(pc::kOutOfMemory);
+    return pc::kExitFailure;
+  }
 }

@@ -21,6 +21,9 @@ inline constexpr int kExitFailure = 1;        // no display to use, the display 
 inline constexpr int kExitWrongArgument = 2;  // a wrong command line
 inline constexpr int kExitBreak = 255;        // Ctrl-Break, or the window closed
 
+// The failure of a program that ran out of memory, wherever that happened.
+inline constexpr const char* kOutOfMemory = "out of memory";
+
 // Thrown to end the program with an exit status; main (or a test) catches it, so every
 // host is taken down in an orderly way.
 struct ProgramExit {

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace pc {
@@ -54,6 +55,9 @@ ProgramExit Machine::Run(void (*program)()) {
     program();
   } catch (const ProgramExit& e) {
     exit = e;
+  } catch (const std::bad_alloc&) {
+    // The host gives the display back as after any end, and main says why.
+    exit = ProgramExit{kExitFailure, false, kOutOfMemory};
   }
   host_.Finish(exit);
   return exit;

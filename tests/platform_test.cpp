@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -131,21 +132,30 @@ TEST(HostDefaults, PollEndsNowGraphicsOpenTimeOfDayIsLocal) {
 }
 
 // A host that loses its display at the program's first wait ends the program with the
-// failure, which Run hands back after the host has given the display back.
+// failure, which Run hands back after the host has given the display back; so does running
+// out of memory anywhere, with one failure of its own.
 TEST(Machine, AHostsFailureComesBackFromRunAfterItsFinish) {
   struct FailingHost : BareHost {
+    explicit FailingHost(bool no_memory) : out_of_memory(no_memory) {}
     void Wait(pc::Keyboard&, std::optional<pc::Millis>) override {
+      if (out_of_memory) throw std::bad_alloc();
       throw pc::ProgramExit{pc::kExitFailure, false, "the display is gone"};
     }
     void Finish(const pc::ProgramExit& exit) override { finished = exit.failure; }
+    bool out_of_memory;
     std::optional<std::string> finished;
-  } host;
-  const pc::Attachment attached(host);
-  const pc::ProgramExit exit = pc::TheMachine().Run([] { ReadKey(); });
-  EXPECT_EQ(exit.status, 1);
-  EXPECT_FALSE(exit.by_break);
-  EXPECT_EQ(exit.failure, "the display is gone");
-  EXPECT_EQ(host.finished, "the display is gone");
+  };
+  for (const bool out_of_memory : {false, true}) {
+    SCOPED_TRACE(out_of_memory ? "out of memory" : "the display gone");
+    FailingHost host(out_of_memory);
+    const pc::Attachment attached(host);
+    const pc::ProgramExit exit = pc::TheMachine().Run([] { ReadKey(); });
+    const std::string failure = out_of_memory ? "out of memory" : "the display is gone";
+    EXPECT_EQ(exit.status, 1);
+    EXPECT_FALSE(exit.by_break);
+    EXPECT_EQ(exit.failure, failure);
+    EXPECT_EQ(host.finished, failure);
+  }
 }
 
 // Attachments nest: one ending brings back the machine attached before, as it was.

@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -350,8 +351,14 @@ TEST(PixelScreen, ScaleIsTheLargestWholeNumberThatFits) {
       {ImageProtocol::kKitty, {8, 16, 0, 0}, 240, 90, 3},        // 1920×1440
       {ImageProtocol::kSixel, {6, 13, 1000, 1000}, 250, 90, 1},  // the terminal's image limit
       {ImageProtocol::kKitty, {0, 0, 0, 0}, 250, 90, 0},         // no pixel size known
-      {ImageProtocol::kKitty, {32, 65, 0, 0}, 640, 240, 9},      // 20480×15600: no more than 8K's
-      {ImageProtocol::kSixel, {65535, 65535, 0, 0}, 640, 240, 9},
+      // 20480×15600: no more than the memory budget allows, 3200×2400
+      {ImageProtocol::kKitty, {32, 65, 0, 0}, 640, 240, 5},
+      {ImageProtocol::kSixel, {256, 256, 0, 0}, 2148, 65535, 5},
+      {ImageProtocol::kKitty, {256, 256, 0, 0}, INT_MAX, INT_MAX, 5},  // no overflow
+      {ImageProtocol::kSixel, {256, 256, INT_MAX, INT_MAX}, INT_MIN, INT_MIN, 0},
+      {ImageProtocol::kKitty, {257, 16, 0, 0}, 640, 240, 0},  // a cell no terminal has
+      {ImageProtocol::kSixel, {65535, 65535, 0, 0}, 640, 240, 0},
+      {ImageProtocol::kKitty, {99999, 99999, 0, 0}, 80, 24, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.columns) + "x" + std::to_string(row.rows));
@@ -424,6 +431,26 @@ TEST(TerminalAnswers, CellSizeAndProtocolFollowWhatTheTerminalSaid) {
   EXPECT_EQ(ChooseProtocol(GraphicsChoice::kAuto, sizes_only), std::nullopt);
   EXPECT_EQ(ChooseProtocol(GraphicsChoice::kKitty, sizes_only), ImageProtocol::kKitty);
   EXPECT_EQ(ChooseProtocol(GraphicsChoice::kBlocks, both), std::nullopt);
+}
+
+// Absurd answers and sizes give half-blocks or a picture within the bounds, never an overflow.
+TEST(TerminalAnswers, AbsurdGeometryGivesHalfBlocksOrABoundedPicture) {
+  using pc::term::GraphicsChoice;
+  using pc::term::PixelScreenFor;
+  pc::term::TerminalAnswers huge_cell;
+  ASSERT_EQ(pc::term::ReadAnswers("\x1b[6;999999;999999t\x1b[?62;4c", huge_cell), 1);
+  EXPECT_EQ(huge_cell.cell_width, 999999);
+  EXPECT_EQ(PixelScreenFor(GraphicsChoice::kAuto, huge_cell, 2148, 1000, 0, 0), nullptr);
+  EXPECT_EQ(PixelScreenFor(GraphicsChoice::kKitty, {}, 80, 24, 80 * 99999, 24 * 99999), nullptr);
+
+  pc::term::TerminalAnswers sixel;
+  ASSERT_EQ(pc::term::ReadAnswers("\x1b[?2;0;999999;999999S\x1b[?62;4c", sixel), 1);
+  const auto big = PixelScreenFor(GraphicsChoice::kAuto, sixel, 65535, 65535, 65535, 65535);
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big->ScaleFor(65535, 65535), 5);  // 65535 cells of a pixel each: the budget
+  const auto kitty = PixelScreenFor(GraphicsChoice::kKitty, {}, 1000, 400, 65535, 65535);
+  ASSERT_NE(kitty, nullptr);
+  EXPECT_EQ(kitty->ScaleFor(1000, 400), 5);  // the memory budget's, not 65535 pixels' 102
 }
 
 // A pseudo-terminal of 120x40 cells of 6x13 pixels whose other end plays the terminal: it

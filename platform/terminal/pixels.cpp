@@ -120,13 +120,18 @@ PixelScreen::PixelScreen(ImageProtocol protocol, PixelGeometry geometry)
     : protocol_(protocol), geometry_(geometry) {}
 
 int PixelScreen::ScaleFor(int columns, int rows) const {
-  if (geometry_.cell_width <= 0 || geometry_.cell_height <= 0) return 0;
-  if (protocol_ == ImageProtocol::kSixel) --rows;
-  int width = columns * geometry_.cell_width;
-  int height = rows * geometry_.cell_height;
-  if (geometry_.max_width > 0) width = std::min(width, geometry_.max_width);
-  if (geometry_.max_height > 0) height = std::min(height, geometry_.max_height);
-  return std::clamp(std::min(width / kGraphWidth, height / kGraphHeight), 0, kMaxImageScale);
+  const int cell_width = geometry_.cell_width, cell_height = geometry_.cell_height;
+  if (cell_width <= 0 || cell_height <= 0 || cell_width > kMaxCellPixels ||
+      cell_height > kMaxCellPixels)
+    return 0;
+  // Any int of cells times a cell's pixels, in a type that holds the product.
+  std::int64_t width = std::int64_t{columns} * cell_width;
+  std::int64_t height =
+      (std::int64_t{rows} - (protocol_ == ImageProtocol::kSixel ? 1 : 0)) * cell_height;
+  if (geometry_.max_width > 0) width = std::min<std::int64_t>(width, geometry_.max_width);
+  if (geometry_.max_height > 0) height = std::min<std::int64_t>(height, geometry_.max_height);
+  return static_cast<int>(std::clamp<std::int64_t>(
+      std::min(width / kGraphWidth, height / kGraphHeight), 0, kMaxImageScale));
 }
 
 bool PixelScreen::Fit(int columns, int rows) {

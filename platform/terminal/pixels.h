@@ -33,9 +33,26 @@ std::string KittyDelete(int id);
 // Removes every kitty image on the screen: for the ways out that cannot keep count.
 inline constexpr std::string_view kKittyDeleteAll = "\x1b_Ga=d,d=A,q=2\x1b\\";
 
-// The largest scale shown: the picture fills an 8K screen (7680×4320) at 9. A terminal that
-// reports more pixels gets no larger image, whose memory and time grow with the scale squared.
-inline constexpr int kMaxImageScale = 9;
+// The memory one whole picture may take while it is encoded, and what a pixel of it takes at
+// most: its colour index, its RGB, their compressed copy and that in base64, in the image
+// and in the bytes sent.
+inline constexpr std::int64_t kImageMemoryBudget = std::int64_t{128} << 20;
+inline constexpr std::int64_t kImageBytesPerPixel = 16;
+// The largest scale shown: at most 9, where the picture fills an 8K screen (7680×4320), and
+// at most what the memory budget allows. A terminal that reports more pixels gets no larger
+// image, whose memory and time grow with the scale squared.
+inline constexpr int kMaxImageScale = [] {
+  int scale = 1;
+  while (scale < 9 && std::int64_t{kGraphWidth} * kGraphHeight * (scale + 1) * (scale + 1) *
+                              kImageBytesPerPixel <=
+                          kImageMemoryBudget)
+    ++scale;
+  return scale;
+}();
+// The largest character cell taken from a terminal, in pixels a side: the 80×24 cells the
+// game needs would fill more than an 8K screen with cells this large. A larger cell is a
+// wrong report, and would have every step send the whole picture again.
+inline constexpr int kMaxCellPixels = 256;
 
 // What the terminal said of its pixels.
 struct PixelGeometry {

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -217,19 +218,26 @@ std::unique_ptr<PixelScreen> OpenPixelScreen(GraphicsChoice choice, int in_fd, i
   if (type != nullptr && std::string_view(type) == "linux") return nullptr;
 
   const TerminalAnswers answers = AskTerminal(in_fd, out_fd, kProbeTimeoutMs);
-  const std::optional<ImageProtocol> protocol = ChooseProtocol(choice, answers);
-  if (!protocol) return nullptr;
   winsize size{};
   if (ioctl(out_fd, TIOCGWINSZ, &size) != 0) return nullptr;
-  const CellSize cell =
-      CellSizeOf(answers, size.ws_xpixel, size.ws_ypixel, size.ws_col, size.ws_row);
-  if (cell.width <= 0 || cell.height <= 0) return nullptr;
+  return PixelScreenFor(choice, answers, size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel);
+}
+
+std::unique_ptr<PixelScreen> PixelScreenFor(GraphicsChoice choice, const TerminalAnswers& answers,
+                                            int columns, int rows, int pixel_width,
+                                            int pixel_height) {
+  const std::optional<ImageProtocol> protocol = ChooseProtocol(choice, answers);
+  if (!protocol) return nullptr;
+  const CellSize cell = CellSizeOf(answers, pixel_width, pixel_height, columns, rows);
+  if (cell.width <= 0 || cell.height <= 0 || cell.width > kMaxCellPixels ||
+      cell.height > kMaxCellPixels)
+    return nullptr;
   PixelGeometry geometry{cell.width, cell.height, 0, 0};
   // A sixel limit as large as the text area may only be the window's size, which grows.
   if (*protocol == ImageProtocol::kSixel) {
-    if (answers.sixel_width > 0 && answers.sixel_width < cell.width * size.ws_col)
+    if (answers.sixel_width > 0 && answers.sixel_width < std::int64_t{cell.width} * columns)
       geometry.max_width = answers.sixel_width;
-    if (answers.sixel_height > 0 && answers.sixel_height < cell.height * size.ws_row)
+    if (answers.sixel_height > 0 && answers.sixel_height < std::int64_t{cell.height} * rows)
       geometry.max_height = answers.sixel_height;
   }
   return std::make_unique<PixelScreen>(*protocol, geometry);

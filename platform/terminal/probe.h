@@ -52,5 +52,11 @@ std::optional<ImageProtocol> ChooseProtocol(GraphicsChoice choice, const Termina
 // Asks the terminal on in_fd/out_fd, when the choice needs it, and returns its picture of the
 // graphics screen; nullptr: half-blocks (chosen, or no images or no pixel size known).
 std::unique_ptr<PixelScreen> OpenPixelScreen(GraphicsChoice choice, int in_fd, int out_fd);
+// The picture of the graphics screen for a terminal of columns × rows (and of pixel_width ×
+// pixel_height pixels, 0 when the kernel does not know) that gave these answers; nullptr:
+// half-blocks, also for a cell larger than kMaxCellPixels.
+std::unique_ptr<PixelScreen> PixelScreenFor(GraphicsChoice choice, const TerminalAnswers& answers,
+                                            int columns, int rows, int pixel_width,
+                                            int pixel_height);
 
 }  // namespace pc::term
