@@ -1,5 +1,6 @@
 // Signal handling for the terminal host. Handlers only set flags, write to a self-pipe,
-// or write prepared bytes and restore the saved terminal settings, all async-signal-safe.
+// or write prepared bytes (for a bounded time) and restore the saved terminal settings, all
+// async-signal-safe.
 #include "platform/terminal/signals.h"
 
 #include <fcntl.h>
@@ -23,6 +24,8 @@ constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGILL,   SIGTRAP
                                   SIGALRM,   SIGTERM, SIGXCPU, SIGXFSZ,  SIGSYS,  SIGPROF,
                                   SIGVTALRM, SIGPOLL, SIGPWR,  SIGSTKFLT};
 constexpr int kFlagSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+// How long an ending signal waits for a terminal that takes no more bytes, each time.
+constexpr int kGiveBackMs = 500;
 constexpr int kSignalCount = NSIG;
 
 int terminal_fd = -1;
@@ -49,8 +52,20 @@ void ForEachEndingSignal(F f) {
 
 void OnEndingSignal(int signal_number) {
   const int saved_errno = errno;
-  WriteAll(terminal_fd, std::string_view(restore_bytes, static_cast<std::size_t>(restore_length)));
-  tcsetattr(terminal_fd, TCSADRAIN, &saved_settings);
+  // A terminal that stopped reading (a stalled link, a hung emulator) must not keep the
+  // program from ending: the bytes go out as far as the terminal takes them within a short
+  // time, and the settings are put back without waiting for it to read what is queued.
+  const int flags = fcntl(terminal_fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) == 0) fcntl(terminal_fd, F_SETFL, flags | O_NONBLOCK);
+  // A picture cut off mid-string would take the restore bytes in as its own.
+  const bool closed =
+      !StringMayBeOpen() || WriteAllWithin(terminal_fd, kStringTerminator, kGiveBackMs);
+  if (closed)
+    WriteAllWithin(terminal_fd,
+                   std::string_view(restore_bytes, static_cast<std::size_t>(restore_length)),
+                   kGiveBackMs);
+  tcsetattr(terminal_fd, TCSANOW, &saved_settings);
+  if (flags >= 0 && (flags & O_NONBLOCK) == 0) fcntl(terminal_fd, F_SETFL, flags);
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);

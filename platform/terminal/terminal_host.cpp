@@ -266,7 +266,7 @@ class TerminalHost final : public Host {
   // last drawn: the composer does not see it, and composes the surface anew when next used.
   bool PaintPixels(bool full, const Damage& damage);
   void RemovePixels();
-  bool Write(std::string_view bytes) { return term::WriteAll(STDOUT_FILENO, bytes); }
+  bool Write(std::string_view bytes) { return term::WriteToTerminal(STDOUT_FILENO, bytes); }
   int columns() const { return size_.first; }  // the size composed
   int rows() const { return size_.second; }
   void Resize();
@@ -417,7 +417,8 @@ bool TerminalHost::PaintPixels(bool full, const Damage& damage) {
     output_.Forget();  // the frame of blanks clears the screen
   }
   ShowFrame(Frame(columns(), rows()));
-  Write(pixels_->Draw(graphics_, damage));
+  // A picture the terminal did not get whole is not shown: the program ends.
+  if (!Write(pixels_->Draw(graphics_, damage))) FailToDraw();
   return true;
 }
 
