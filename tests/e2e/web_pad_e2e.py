@@ -153,6 +153,17 @@ def scenario_pads(browser):
     web.check_waiting_draws_nothing(browser, "the field with an idle pad")
     more_calls, more_frames = (b - a for a, b in zip((calls, frames), pads.counts()))
     check(0 < more_calls <= more_frames, "pads read %d times in %d frames" % (more_calls, more_frames))
+    # Reading an idle pad changes nothing on the page, which would then be laid out anew.
+    changes = browser.js("""
+        const changes = [];
+        const observer = new MutationObserver((records) => changes.push(...records));
+        observer.observe(document.body, { subtree: true, childList: true, attributes: true,
+                                          characterData: true });
+        return new Promise((resolve) => setTimeout(() => {
+            observer.disconnect();
+            resolve(changes.length);
+        }, 1000));""")
+    check(changes == 0, "the page changed %d times with an idle pad" % changes)
 
     second = play_with_pads(pads, 0)
     pads.push(second, "b")  # Esc as soon as it is pushed
