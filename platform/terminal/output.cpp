@@ -235,11 +235,4 @@ std::string TerminalOutput::Update(const Frame& frame, const std::vector<Rect>* 
   return out_;
 }
 
-std::string TerminalOutput::Release() {
-  std::string bytes = controls_.attrs_off + controls_.cursor_shown;
-  attributes_.reset();
-  cursor_visible_ = true;
-  return bytes;
-}
-
 }  // namespace pc::term

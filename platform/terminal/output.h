@@ -49,8 +49,6 @@ class TerminalOutput {
   std::string Update(const Frame& frame, const std::vector<Rect>* changed = nullptr);
   // The screen's contents are unknown (cleared by someone else, resized, handed back).
   void Forget();
-  // The bytes that leave the terminal in normal attributes with the cursor shown.
-  std::string Release();
 
   // How one cell is written: its character and the attributes it needs.
   struct Look {

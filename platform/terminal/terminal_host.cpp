@@ -246,7 +246,6 @@ class TerminalHost final : public Host {
 
   void Finish(const ProgramExit& exit) override {
     RemovePixels();
-    Write(output_.Release());
     terminal_.GiveBack();
     // As on the PC, a Ctrl-Break leaves "^C" where the program stopped: here, the shell.
     if (exit.by_break) {
@@ -444,12 +443,12 @@ void TerminalHost::Suspend() {
   const bool was_paused = paused_;
   PauseClock();
   RemovePixels();
-  Write(output_.Release());
   terminal_.Leave();
   term::StopAsSuspended();
   // Continued: take the terminal back, at whatever size it has now.
   term::TakeSignalFlags();
   terminal_.Enter();
+  output_.Forget();
   Resize();
   if (!was_paused && !held_) ResumeClock();
 }
