@@ -1,6 +1,7 @@
 // Fuzz target: the graphics operations with any 16-bit coordinates and colours, on the
 // screen, at its edges and far outside. Each drawing is checked to change only pixels of
-// its own shape, in the current colour, and to set the points of it that are on the screen.
+// its own shape, in the current colour, to set the points of it that are on the screen, and
+// to leave every pixel it changed in the surface's damage.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -8,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_input.h"
+#include "platform/damage.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/test/test_host.h"
@@ -54,6 +57,22 @@ long CheckChanges(const Pixels& before, const pc::Surface& surface,
   return changed;
 }
 
+// Every pixel that changed since `before` is in the damage, and a new background is
+// everything.
+void CheckDamage(const Pixels& before, std::uint8_t background_before, const pc::Surface& surface,
+                 const pc::Damage& damage) {
+  if (surface.Background() != background_before) FUZZ_CHECK(damage.IsEverything());
+  const std::vector<pc::Rect> rects = damage.Within(kGraphWidth, kGraphHeight);
+  for (int y = 0; y < kGraphHeight; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y * kGraphWidth);
+    if (std::memcmp(before.data() + row, surface.Pixels() + row, kGraphWidth) == 0) continue;
+    for (int x = 0; x < kGraphWidth; ++x)
+      if (surface.Pixel(x, y) != before[row + static_cast<std::size_t>(x)])
+        FUZZ_CHECK(std::any_of(rects.begin(), rects.end(),
+                               [&](const pc::Rect& r) { return r.Contains(x, y); }));
+  }
+}
+
 void CheckPoint(const pc::Surface& surface, int x, int y) {
   if (OnScreen(x, y)) FUZZ_CHECK(surface.Pixel(x, y) == surface.Colour());
 }
@@ -74,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   while (!in.Empty()) {
     std::memcpy(before.data(), surface.Pixels(), before.size());
+    const std::uint8_t background_before = surface.Background();
     const bool open = machine.mode == pc::Mode::kGraphics;
     switch (in.U8() % 7) {
       case 0: {
@@ -150,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
     }
+    CheckDamage(before, background_before, surface, machine.graphics.TakeDamage());
   }
   return 0;
 }

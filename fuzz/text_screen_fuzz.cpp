@@ -1,12 +1,15 @@
 // Fuzz target: the console's text output with any positions, colours, widths and strings,
-// each operation checked against where the cursor, the colours and the characters must be.
+// each operation checked against where the cursor, the colours and the characters must be,
+// and its changed cells and the cursor's moves against the screen's damage.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_input.h"
 #include "platform/console.h"
+#include "platform/damage.h"
 #include "platform/machine.h"
 #include "platform/test/test_host.h"
 
@@ -43,6 +46,24 @@ void CheckWritten(const pc::TextScreen& text, int start, std::size_t n, std::uin
   FUZZ_CHECK(cell.attr == attr);
 }
 
+// Every cell that changed since `before`, and the cells the cursor left and reached, are in
+// the damage.
+void CheckDamage(const pc::TextScreen& before, const pc::TextScreen& text,
+                 const pc::Damage& damage) {
+  const std::vector<pc::Rect> rects = damage.Within(kTextColumns, kTextRows);
+  auto covered = [&](int column, int row) {
+    return std::any_of(rects.begin(), rects.end(),
+                       [&](const pc::Rect& r) { return r.Contains(column - 1, row - 1); });
+  };
+  for (int row = 1; row <= kTextRows; ++row)
+    for (int column = 1; column <= kTextColumns; ++column)
+      if (!(before.At(column, row) == text.At(column, row))) FUZZ_CHECK(covered(column, row));
+  if (CursorCell(before) != CursorCell(text)) {
+    FUZZ_CHECK(covered(before.CursorColumn(), before.CursorRow()));
+    FUZZ_CHECK(covered(text.CursorColumn(), text.CursorRow()));
+  }
+}
+
 void CheckCursorOnScreen(const pc::TextScreen& text) {
   FUZZ_CHECK(text.CursorColumn() >= 1 && text.CursorColumn() <= kTextColumns);
   FUZZ_CHECK(text.CursorRow() >= 1 && text.CursorRow() <= kTextRows);
@@ -53,10 +74,12 @@ void CheckCursorOnScreen(const pc::TextScreen& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   pc::TestHost host;
   const pc::Attachment attached(host);
-  const pc::TextScreen& text = pc::TheMachine().text;
+  pc::TextScreen& text = pc::TheMachine().text;
   fuzz::Input in(data, size);
+  text.TakeDamage();
 
   while (!in.Empty()) {
+    const pc::TextScreen before = text;
     const int start = CursorCell(text);
     const std::uint8_t attr = text.Attr();
     switch (in.U8() % 8) {
@@ -127,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     CheckCursorOnScreen(text);
+    CheckDamage(before, text, text.TakeDamage());
   }
   return 0;
 }
