@@ -226,7 +226,7 @@ class WindowHost final : public Host {
   // when the window's size or the mode changed) and sends them; with resend, sends the whole
   // window.
   void Refresh(const std::vector<Rect>& changed, bool resend = false);
-  void Send(const std::vector<SDL_Rect>& rects, const Canvas& canvas);
+  void Send(const std::vector<Rect>& parts, const Canvas& canvas);
   void Handle(const SDL_Event& event, Keyboard& keyboard);
   // Carries out what the key translation made of the events.
   void Apply(const std::vector<KeyAction>& actions, Keyboard& keyboard);
@@ -461,7 +461,7 @@ void WindowHost::Refresh(const std::vector<Rect>& changed, bool resend) {
   // size the window was asked for and did not get.
   SDL_Point shown{canvas.width, canvas.height};
   if (x_size_) shown = {std::min(shown.x, x_size_->x), std::min(shown.y, x_size_->y)};
-  std::vector<SDL_Rect> rects;
+  std::vector<Rect> rects;
   // SDL makes the window's pixels anew when it takes the window's size to have changed.
   if (canvas.pixels != drawn_canvas_.pixels || canvas.width != drawn_canvas_.width ||
       canvas.height != drawn_canvas_.height)
@@ -480,7 +480,7 @@ void WindowHost::Refresh(const std::vector<Rect>& changed, bool resend) {
     for (const Rect& part : changed) {
       Rect r = picture::ScaledRect(part, PictureWidth(), PictureHeight(), fit_);
       picture::ScalePicture(picture_.data(), PictureWidth(), PictureHeight(), canvas, fit_, r);
-      if (!r.Empty()) rects.push_back({r.x, r.y, r.w, r.h});
+      if (!r.Empty()) rects.push_back(r);
     }
   }
   if (resend) rects = {{0, 0, canvas.width, canvas.height}};
@@ -488,7 +488,9 @@ void WindowHost::Refresh(const std::vector<Rect>& changed, bool resend) {
   if (WatchedWindowGone()) WindowGone();
 }
 
-void WindowHost::Send(const std::vector<SDL_Rect>& rects, const Canvas& canvas) {
+void WindowHost::Send(const std::vector<Rect>& parts, const Canvas& canvas) {
+  std::vector<SDL_Rect> rects;
+  for (const Rect& r : parts) rects.push_back({r.x, r.y, r.w, r.h});
   if (renderer_ == nullptr) {
     if (convert_) {
       SDL_Surface* surface = SDL_GetWindowSurface(window_);
