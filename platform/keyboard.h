@@ -37,7 +37,6 @@ class Keyboard {
   std::optional<std::uint8_t> Take();
   // Drops every waiting key and held-back scan code, and the pending break.
   void Clear();
-  std::size_t Count() const { return keys_.size(); }
 
  private:
   std::deque<Key> keys_;

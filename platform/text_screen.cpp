@@ -75,12 +75,4 @@ Damage TextScreen::TakeDamage() {
   return taken;
 }
 
-std::string TextScreen::RowText(int row) const {
-  std::string text;
-  text.reserve(kTextColumns);
-  for (int column = 1; column <= kTextColumns; ++column)
-    text.push_back(static_cast<char>(At(column, row).ch));
-  return text;
-}
-
 }  // namespace pc

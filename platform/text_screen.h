@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "platform/damage.h"
@@ -51,8 +50,6 @@ class TextScreen {
   void Write(std::string_view cp852);
   void NewLine();  // column 1 of the next row, scrolling on the bottom row
 
-  // The characters of one row as code page 852 bytes, trailing blanks kept.
-  std::string RowText(int row) const;
   // The cells (from 0) changed since the last call, everything at first, and the cells the
   // cursor left and came to meanwhile; which it forgets.
   Damage TakeDamage();

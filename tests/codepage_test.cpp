@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/glyphs/fonts.h"
+#include "platform/test/screen_text.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "platform/glyphs/codepage.h"
 #include "platform/machine.h"
 #include "platform/pc_keys.h"
 #include "platform/random.h"
+#include "platform/test/screen_text.h"
 #include "platform/test/test_host.h"
 #include "play/game_state.h"
 #include "play/items.h"
@@ -53,15 +53,16 @@ inline void ScriptShortGame(pc::TestHost& host, int steps) {
 
 // A row of the text screen as UTF-8, trailing blanks removed.
 inline std::string Row(const pc::TextScreen& screen, int row) {
-  std::string text = pc::Utf8FromCp852(screen.RowText(row));
+  std::string text = pc::Utf8FromCp852(pc::RowText(screen, row));
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
 
 // Text of `length` characters at (column, row), as UTF-8.
 inline std::string TextAt(const pc::TextScreen& screen, int column, int row, int length) {
-  return pc::Utf8FromCp852(screen.RowText(row).substr(static_cast<std::size_t>(column - 1),
-                                                      static_cast<std::size_t>(length)));
+  return pc::Utf8FromCp852(
+      pc::RowText(screen, row)
+          .substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(length)));
 }
 
 // Whole programs on a fresh machine and a fresh game state.

@@ -19,6 +19,7 @@
 #include "platform/machine.h"
 #include "platform/random.h"
 #include "platform/surface.h"
+#include "platform/test/screen_text.h"
 #include "platform/test/test_host.h"
 #include "platform/text_screen.h"
 
@@ -75,8 +76,8 @@ TEST(TextScreen, LineEndOnTheBottomRowScrollsInTheCurrentColours) {
   screen.Write("bottom");
   screen.SetBackground(4);
   screen.NewLine();
-  EXPECT_EQ(screen.RowText(1).substr(0, 3), "   ");
-  EXPECT_EQ(screen.RowText(24).substr(0, 6), "bottom");
+  EXPECT_EQ(pc::RowText(screen, 1).substr(0, 3), "   ");
+  EXPECT_EQ(pc::RowText(screen, 24).substr(0, 6), "bottom");
   EXPECT_EQ(screen.At(1, 25), (pc::Cell{' ', 0x47}));
   EXPECT_EQ(screen.CursorColumn(), 1);
   EXPECT_EQ(screen.CursorRow(), 25);
@@ -166,19 +167,19 @@ TEST(Attachment, EndingOneBringsBackTheMachineAttachedBefore) {
   {
     pc::TestHost inner;
     const pc::Attachment nested(inner);
-    EXPECT_EQ(pc::TheMachine().text.RowText(1).substr(0, 2), "  ");
+    EXPECT_EQ(pc::RowText(pc::TheMachine().text, 1).substr(0, 2), "  ");
     Write("b");
   }
-  EXPECT_EQ(pc::TheMachine().text.RowText(1).substr(0, 2), "a ");
+  EXPECT_EQ(pc::RowText(pc::TheMachine().text, 1).substr(0, 2), "a ");
   pc::TestHost later;
   pc::RunOnTestHost(later, [] { Write("c"); });
-  EXPECT_EQ(pc::TheMachine().text.RowText(1).substr(0, 2), "c ");
+  EXPECT_EQ(pc::RowText(pc::TheMachine().text, 1).substr(0, 2), "c ");
 }
 
 class Console : public ::testing::Test {
  protected:
   std::string Written(int row, int length) {
-    return pc::TheMachine().text.RowText(row).substr(0, static_cast<std::size_t>(length));
+    return pc::RowText(pc::TheMachine().text, row).substr(0, static_cast<std::size_t>(length));
   }
   pc::TestHost host;
   pc::Attachment attached{host};
@@ -210,7 +211,7 @@ TEST_F(Console, OutputWaitsForThePresentBeforeReadKey) {
   host.Press(pc::Key{'x', 0});
   EXPECT_EQ(ReadKey(), 'x');
   ASSERT_EQ(host.Frames().size(), 1u);
-  EXPECT_EQ(host.LastShown().text.RowText(1).substr(0, 3), "abc");
+  EXPECT_EQ(pc::RowText(host.LastShown().text, 1).substr(0, 3), "abc");
 }
 
 TEST_F(Console, DelayAdvancesTheClockAndKeepsKeysWaiting) {
@@ -256,8 +257,8 @@ TEST_F(Console, CtrlBreakDropsKeysWritesCaretCAndEndsWith255) {
   }
   EXPECT_EQ(Written(3, 3), "^C ");
   EXPECT_EQ(pc::TheMachine().text.CursorRow(), 4);
-  EXPECT_EQ(pc::TheMachine().keyboard.Count(), 0u);
-  EXPECT_EQ(host.LastShown().text.RowText(3).substr(0, 2), "^C");
+  EXPECT_FALSE(pc::TheMachine().keyboard.Waiting());
+  EXPECT_EQ(pc::RowText(host.LastShown().text, 3).substr(0, 2), "^C");
 }
 
 // ---------------------------------------------------------------------------------------

@@ -45,11 +45,4 @@ std::string Cp852(std::string_view utf8) {
   return out;
 }
 
-std::string Utf8FromCp852(std::string_view cp852) {
-  std::string out;
-  out.reserve(cp852.size() * 2);
-  for (const char byte : cp852) AppendUtf8(out, kCp852ToUnicode[static_cast<unsigned char>(byte)]);
-  return out;
-}
-
 }  // namespace pc

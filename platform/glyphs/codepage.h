@@ -1,5 +1,5 @@
 // Code page 852, the character set of the virtual PC's screens: its table and the
-// conversions between it and UTF-8.
+// conversions from Unicode and UTF-8 into it.
 #pragma once
 
 #include <array>
@@ -17,7 +17,5 @@ extern const std::array<char32_t, 256> kCp852ToUnicode;
 std::optional<std::uint8_t> Cp852FromUnicode(char32_t ch);
 // A UTF-8 text as code page 852, one byte a character; characters it lacks become '?'.
 std::string Cp852(std::string_view utf8);
-// A code page 852 text as UTF-8.
-std::string Utf8FromCp852(std::string_view cp852);
 
 }  // namespace pc

@@ -9,9 +9,6 @@ namespace pc {
 
 void TestHost::PressAt(Millis time, Key key) { script_.push_back(Item{time, false, key}); }
 void TestHost::Press(Key key) { script_.push_back(Item{std::nullopt, false, key}); }
-void TestHost::Type(std::string_view cp852) {
-  for (char ch : cp852) Press(Key{static_cast<std::uint8_t>(ch), 0});
-}
 void TestHost::BreakAt(Millis time) { script_.push_back(Item{time, true, {}}); }
 void TestHost::Break() { script_.push_back(Item{std::nullopt, true, {}}); }
 

@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "platform/host.h"
@@ -51,7 +50,6 @@ class TestHost : public Host {
   // reaches it; a plain key arrives when the program next waits for a key.
   void PressAt(Millis time, Key key);
   void Press(Key key);
-  void Type(std::string_view cp852);  // Press for each character
   void BreakAt(Millis time);
   void Break();
   // Called when the program waits for a key and the script is empty, so a test can steer
@@ -69,7 +67,6 @@ class TestHost : public Host {
   const ShownFrame& LastShown() const { return frames_.back(); }
   std::size_t DroppedKeys() const { return dropped_keys_; }
   std::size_t PendingScript() const { return script_.size(); }
-  const std::optional<ProgramExit>& Finished() const { return finished_; }
 
   void Show(const Screen& screen) override;
   void Wait(Keyboard& keyboard, std::optional<Millis> deadline) override;
@@ -77,7 +74,7 @@ class TestHost : public Host {
   Millis Now() override { return now_; }
   Millis TimeOfDay() override { return time_of_day_ + now_; }
   std::int16_t GraphicsStatus() override;
-  void Finish(const ProgramExit& exit) override { finished_ = exit; }
+  void Finish(const ProgramExit&) override {}
 
  private:
   struct Item {
@@ -101,7 +98,6 @@ class TestHost : public Host {
   int fail_from_ = 0;
   int graphics_calls_ = 0;
   std::size_t dropped_keys_ = 0;
-  std::optional<ProgramExit> finished_;
   // The machine of the last run, attached until the next run or the host's end. Last, so
   // it ends first.
   std::optional<Attachment> attachment_;
