@@ -5,6 +5,7 @@
 
 #include "platform/console.h"
 #include "platform/glyphs/codepage.h"
+#include "platform/palette.h"
 #include "platform/pc_keys.h"
 #include "play/game_state.h"
 
@@ -23,8 +24,8 @@ void WriteAt(int column, int row, const std::string& text) {
 }  // namespace
 
 void ShowMenu() {
-  TextColor(7);
-  TextBackground(0);
+  TextColor(pc::colour::kLightGrey);
+  TextBackground(pc::colour::kBlack);
   ClrScr();
   WriteAt(20, 5, pc::Cp852("===Menü==="));
   WriteAt(19, 6, std::string(34, '_'));

@@ -1,10 +1,16 @@
-// The 16 colours of the VGA palette as hosts show them.
+// The 16 colours of the VGA palette: the numbers of those the program draws and writes with,
+// and every colour as hosts show it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 namespace pc {
+
+// Palette numbers, as SetColor, SetBkColor, TextColor and TextBackground take them.
+namespace colour {
+inline constexpr int kBlack = 0, kGreen = 2, kRed = 4, kLightGrey = 7, kWhite = 15;
+}  // namespace colour
 
 struct Rgb {
   std::uint8_t r, g, b;

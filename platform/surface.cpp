@@ -4,13 +4,14 @@
 #include <cstdlib>
 
 #include "platform/glyphs/fonts.h"
+#include "platform/palette.h"
 
 namespace pc {
 
 void Surface::Reset() {
   pixels_.fill(0);
-  colour_ = 15;
-  background_ = 0;
+  colour_ = colour::kWhite;
+  background_ = colour::kBlack;
   texts_.clear();
   damage_.AddEverything();
 }

@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/glyphs/codepage.h"
 #include "platform/graphics.h"
+#include "platform/palette.h"
 #include "platform/pc_keys.h"
 #include "platform/random.h"
 #include "play/game_state.h"
@@ -65,7 +66,7 @@ void OpenGraphics() {
 }
 
 void FillPlayfield() {
-  SetColor(2);
+  SetColor(pc::colour::kGreen);
   constexpr std::int16_t first = kFieldMin + 1, last = kFieldMax - 1;  // inside the border
   for (std::int16_t x = first; x <= last; ++x) Line(x, first, x, last);
 }
@@ -77,7 +78,7 @@ void RunProgram() {
     Randomize();
     OpenGraphics();
     OutTextXY(400, 450, pc::Cp852("Készítette: Humbrelt"));
-    SetBkColor(0);
+    SetBkColor(pc::colour::kBlack);
     FillPlayfield();
     Rectangle(kFieldMin, kFieldMin, kFieldMax, kFieldMax);
     Game.HeadX1 = 250;

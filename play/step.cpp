@@ -3,11 +3,12 @@
 
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/palette.h"
 #include "play/game_state.h"
 #include "play/items.h"
 
 namespace {
-constexpr int kBlack = 0, kGreen = 2, kRed = 4;
+using pc::colour::kBlack, pc::colour::kGreen, pc::colour::kRed;
 constexpr std::uint16_t kStepPause = 500;  // ms per cell: the game's only pacing
 }  // namespace
 
