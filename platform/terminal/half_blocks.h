@@ -17,7 +17,9 @@
 namespace pc::term {
 
 inline constexpr char32_t kUpperHalf = U'▀';
-inline constexpr std::uint8_t kMasked = 0xFF;  // a pixel under a text shown as text
+// A pixel under a text shown as text: outside the palette, and apart from the terminal's
+// own colour (kTerminalDefault), so that neither is ever taken for the other.
+inline constexpr std::uint8_t kMasked = 0xFE;
 
 // The grid of cells the picture is drawn in. Blocks never straddle a cell, and a cell's
 // first row and column are where the closing edges of outlines drawn around whole cells
