@@ -139,7 +139,8 @@ class Browser:
         """The exit status the page says the program ended with; None while it runs."""
         return self.js("""
             const box = document.getElementById('ended');
-            return getComputedStyle(box).display === 'none' ? null : wormfieldPage.exitStatus;""")
+            return getComputedStyle(box).display === 'none'
+                ? null : wormfieldPage.forTests.exitStatus;""")
 
 
 class PageShot(picture.Shot):
@@ -280,9 +281,10 @@ def check_black_around_and_crisp(shot):
 
 def check_waiting_draws_nothing(browser, what):
     """While the program waits and nothing changes, the picture is not put on the canvas."""
-    frames = browser.js("return wormfieldPage.frames")
+    frames = browser.js("return wormfieldPage.forTests.frames")
     time.sleep(1.0)
-    check(browser.js("return wormfieldPage.frames") == frames, what + " drawn again while waiting")
+    check(browser.js("return wormfieldPage.forTests.frames") == frames,
+          what + " drawn again while waiting")
 
 
 def check_blink_draws_its_cell(browser, column, row):
@@ -557,7 +559,7 @@ def scenario_cost(browser, seconds=10):
 
     browser.open_page()
     browser.wait_shot("the playfield", in_graphics)
-    first_field = browser.js("return wormfieldPage.firstFieldMs")
+    first_field = browser.js("return wormfieldPage.forTests.firstFieldMs")
     time.sleep(2.0)
     figures = {"field waiting": measure(browser, seconds)}
 
@@ -572,10 +574,10 @@ def scenario_cost(browser, seconds=10):
             const key = turns[turn++ % 4];
             window.dispatchEvent(new KeyboardEvent('keydown', {key: key, code: key}));
         }, 2000);
-        window.framesBefore = wormfieldPage.frames;""")
+        window.framesBefore = wormfieldPage.forTests.frames;""")
     figures["worm running"] = measure(browser, seconds)
     frames = browser.js("clearInterval(window.steering); "
-                        "return wormfieldPage.frames - window.framesBefore")
+                        "return wormfieldPage.forTests.frames - window.framesBefore")
     check(frames >= 2 * seconds - 3, "only %d frames while the worm ran" % frames)
     check(in_graphics(browser.shot()), "the game ended while the worm ran")
 
