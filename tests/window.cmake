@@ -2,6 +2,8 @@
 # too) without any display, and end-to-end runs of the real binary in a virtual X server.
 wormfield_gtest(window_keys_test window_keys_test.cpp)
 target_link_libraries(window_keys_test PRIVATE wormfield_window)
+wormfield_gtest(window_pad_test window_pad_test.cpp)
+target_link_libraries(window_pad_test PRIVATE wormfield_window)
 wormfield_gtest(picture_test picture_test.cpp)
 target_link_libraries(picture_test PRIVATE wormfield_picture)
 

@@ -55,8 +55,8 @@ Uint32 WakeEvent() {
   return type;
 }
 
-// Waits for changes in the device directory until `stop` is written, waking the event wait
-// after each change and again while the new device settles.
+// Waits for changes in the directory until `stop` is written, waking the event wait after
+// each change and again while a new device settles.
 void Watch(int watch, int stop) {
   pollfd fds[] = {{watch, POLLIN, 0}, {stop, POLLIN, 0}};
   for (;;) {
@@ -80,32 +80,47 @@ void WakeForPads() {
   SDL_PushEvent(&event);
 }
 
-void Pads::Open() {
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
-  // SDL polls its event queue every millisecond while a joystick's events are on.
-  SDL_JoystickEventState(SDL_IGNORE);
-  SDL_GameControllerEventState(SDL_IGNORE);
-  WakeEvent();
-  open_ = true;
+bool DeviceWatch::Start(const char* directory) {
+  Stop();
+  WakeEvent();  // registered before the thread may push it
   watch_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   stop_ = eventfd(0, EFD_CLOEXEC);
-  if (watch_ >= 0 && stop_ >= 0 &&
-      inotify_add_watch(watch_, "/dev/input", IN_CREATE | IN_DELETE | IN_ATTRIB) >= 0)
-    watcher_ = std::thread(Watch, watch_, stop_);
+  if (watch_ < 0 || stop_ < 0 ||
+      inotify_add_watch(watch_, directory, IN_CREATE | IN_DELETE | IN_ATTRIB) < 0) {
+    Stop();
+    return false;
+  }
+  thread_ = std::thread(Watch, watch_, stop_);
+  return true;
 }
 
-void Pads::Close() {
-  if (watcher_.joinable()) {
+void DeviceWatch::Stop() {
+  if (thread_.joinable()) {
     const std::uint64_t one = 1;
-    if (write(stop_, &one, sizeof one) == sizeof one)
-      watcher_.join();
-    else
-      watcher_.detach();
+    if (write(stop_, &one, sizeof one) != sizeof one) {
+      thread_.detach();  // it cannot be told to end: it keeps its descriptors
+      watch_ = stop_ = -1;
+      return;
+    }
+    thread_.join();
   }
   for (int* fd : {&watch_, &stop_}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }
+}
+
+void Pads::Open() {
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
+  // SDL polls its event queue every millisecond while a joystick's events are on.
+  SDL_JoystickEventState(SDL_IGNORE);
+  SDL_GameControllerEventState(SDL_IGNORE);
+  open_ = true;
+  devices_.Start("/dev/input");
+}
+
+void Pads::Close() {
+  devices_.Stop();
   for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
   pads_.clear();
   if (open_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);

@@ -19,6 +19,25 @@ namespace pc::window {
 // a pad plugged in does.
 void WakeForPads();
 
+// Wakes the event wait whenever a file in a directory comes, goes or changes its
+// permissions, and again while a new device settles: pads plugged in are found though
+// nothing else wakes the program.
+class DeviceWatch {
+ public:
+  DeviceWatch() = default;
+  ~DeviceWatch() { Stop(); }
+  DeviceWatch(const DeviceWatch&) = delete;
+  DeviceWatch& operator=(const DeviceWatch&) = delete;
+
+  // False when the directory cannot be watched (there is none without input devices).
+  bool Start(const char* directory);
+  void Stop();
+
+ private:
+  int watch_ = -1, stop_ = -1;  // the inotify descriptor, and the one that ends the watch
+  std::thread thread_;
+};
+
 class Pads {
  public:
   Pads() = default;
@@ -47,8 +66,7 @@ class Pads {
   bool open_ = false;
   std::map<SDL_JoystickID, Pad> pads_;
   std::set<SDL_JoystickID> looked_at_;  // the devices seen, pads or not
-  int watch_ = -1, stop_ = -1;          // the device directory's inotify descriptor, and its end
-  std::thread watcher_;
+  DeviceWatch devices_;                 // /dev/input
 };
 
 }  // namespace pc::window
