@@ -34,7 +34,7 @@ wormfield_e2e_tests(terminal_e2e_fault Python3::Interpreter
                           every_ending_signal_gives_the_terminal_back absurd_terminal_sizes
                           a_refused_start_says_why_and_leaves_the_terminal_alone
                           the_size_comes_from_the_terminal_not_the_environment
-                          a_closed_stderr_is_opened_on_dev_null)
+                          a_closed_stderr_is_opened_on_dev_null a_flood_of_input_starves_nothing)
 
 # End-to-end in terminals that show images: xterm as a VT340 (sixel) and kitty, each under
 # its own Xvfb, read back by screenshot, also with tmux and screen inside; and a

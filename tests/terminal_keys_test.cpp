@@ -1,5 +1,6 @@
 // The terminal host's key decoding, driven through its real input path: byte sequences
 // written into a pipe that the key reader reads as its terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -64,6 +65,12 @@ class PipeTerminal {
   // Sends the parts with a pause between them, reading all the while, and returns every
   // event decoded once the last part has been read. The longest pause the writer actually
   // made (a loaded machine may stretch it) goes to *longest_pause.
+  // Makes the pipe hold at least `bytes`, so that a flood is all there before it is read.
+  void Hold(int bytes) { ASSERT_GE(fcntl(fds_[1], F_SETPIPE_SZ, bytes), bytes); }
+
+  // One call of the reader.
+  std::vector<InputEvent> ReadOnce() { return keys_->ReadAvailable(); }
+
   std::vector<InputEvent> Feed(const std::vector<std::string>& parts, int pause_ms = 20,
                                std::chrono::milliseconds* longest_pause = nullptr) {
     Send(parts.front());
@@ -248,6 +255,40 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyDecoding, testing::ValuesIn(kKeyCases),
 // An arrow whose Esc and the rest come apart by a slow link's delay is still the arrow with
 // the escape delay the host uses. When the machine stalls the writer past that delay, the
 // run says nothing and is made again.
+// A megabyte of typing and a Ctrl-C after it, all waiting at once: the reader gives it a
+// bounded part a call, so that the game steps between, every key in its order, the arrows
+// across the parts' edges whole, and the Ctrl-C at the end.
+TEST(KeyDecoding, AFloodIsTakenABoundedPartAtATime) {
+  constexpr int kFlood = 1 << 20;
+  PipeTerminal terminal(pc::term::kEscapeDelayMs);
+  terminal.Hold(kFlood);
+  const std::string unit = "abcd\x1b[A.";                // six keys, one of them an arrow
+  const std::size_t units = (kFlood - 1) / unit.size();  // and the Ctrl-C
+  std::string flood;
+  for (std::size_t i = 0; i < units; ++i) flood += unit;
+  terminal.Send(flood + "\x03");
+  std::size_t keys = 0, arrows = 0, calls = 0, most = 0;
+  bool broke = false;
+  while (!broke) {
+    const std::vector<InputEvent> part = terminal.ReadOnce();
+    ASSERT_FALSE(part.empty()) << "the flood stopped after " << keys << " keys";
+    ++calls;
+    most = std::max(most, part.size());
+    for (const InputEvent& e : part) {
+      ASSERT_FALSE(broke) << "keys after the Ctrl-C";
+      if (e.kind == InputEvent::Kind::kBreak) broke = true;
+      if (e.kind != InputEvent::Kind::kKey) continue;
+      ++keys;
+      if (e.key.ch == 0 && e.key.scan == pc::scan::kUp) ++arrows;
+    }
+  }
+  const std::size_t bound = pc::term::KeyInput::kReadsPerCall * 4096;
+  EXPECT_LE(most, bound) << "one call took more than its part";
+  EXPECT_GE(calls, flood.size() / bound);
+  EXPECT_EQ(arrows, units);  // none cut at a part's edge
+  EXPECT_EQ(keys, units * 6);
+}
+
 TEST(KeyDecoding, ArrowSplitBySlowLinkIsTheArrow) {
   std::setlocale(LC_ALL, "C.UTF-8");
   constexpr int kLinkDelayMs = 40;

@@ -269,6 +269,7 @@ int KeyInput::NextByte(int wait_ms) {
     } while (n < 0 && errno == EINTR);
     if (n <= 0) return kNone;  // closed or hung up: the host finds out by its own poll
     end_ += static_cast<std::size_t>(n);
+    ++reads_;
   }
   return buffer_[next_++];
 }
@@ -278,7 +279,17 @@ int KeyInput::NextByte(int wait_ms) {
 
 std::vector<InputEvent> KeyInput::ReadAvailable() {
   std::vector<InputEvent> events;
-  for (int c = NextByte(0); c != kNone; c = NextByte(0)) Take(c, events);
+  // A flood of input (a paste, a stuck key, a hostile program) is taken a bounded part at a
+  // time, so that the game steps between the parts and memory stays flat; the keyboard
+  // keeps of each part what the PC's buffer holds. A part ends between keys, with every
+  // byte read taken, so nothing waits here that the terminal no longer says is there.
+  reads_ = 0;
+  for (;;) {
+    if (next_ == end_ && reads_ >= kReadsPerCall) break;
+    const int c = NextByte(0);
+    if (c == kNone) break;
+    Take(c, events);
+  }
   return events;
 }
 

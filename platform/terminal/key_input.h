@@ -55,9 +55,12 @@ class KeyInput {
   KeyInput(int fd, int escape_delay_ms, std::vector<EscapeKey> escape_keys = {})
       : fd_(fd), escape_delay_ms_(escape_delay_ms), escape_keys_(std::move(escape_keys)) {}
 
-  // Everything the terminal has sent so far, in order; returns at once when nothing waits
-  // (an Esc or a sequence begun first waits the escape delay for what follows).
+  // What the terminal has sent so far, in order, up to about kReadsPerCall reads of it (the
+  // rest comes with the next calls); returns at once when nothing waits (an Esc or a
+  // sequence begun first waits the escape delay for what follows).
   std::vector<InputEvent> ReadAvailable();
+  // The most reads of the terminal one ReadAvailable starts, each of a buffer's size.
+  static constexpr int kReadsPerCall = 16;
 
  private:
   static constexpr int kNone = -1;  // no byte came in time
@@ -85,6 +88,7 @@ class KeyInput {
   static constexpr std::size_t kKeptBehind = 2;
   std::array<unsigned char, 4096> buffer_{};
   std::size_t next_ = 0, end_ = 0;
+  int reads_ = 0;  // the reads of the terminal in this ReadAvailable
 };
 
 }  // namespace pc::term

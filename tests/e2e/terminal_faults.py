@@ -21,6 +21,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 import tty
 import unittest
@@ -281,6 +282,47 @@ class TerminalFaults(PaneTestCase):
         pane.keys("Escape")
         self.assertEqual(pane.status(), 0, context + str(pane.lines()))
         self.assert_restored(pane)
+
+    def test_a_flood_of_input_starves_nothing(self):
+        """Two seconds of input as fast as the terminal takes it, of sequences that are no
+        keys, into a running game: the worm goes on stepping all the while, memory stays
+        flat, and a Ctrl-C after the flood ends the program with 255."""
+        program = PtyProgram()
+        self.assertTrue(program.shows(b"Humbrelt"), program.output[-300:])
+        program.send(b"\x1b[C")  # the worm runs: every step writes
+        with open("/proc/%d/status" % program.pid) as f:
+            before = int(next(l for l in f if l.startswith("VmRSS:")).split()[1])
+        flooding = threading.Event()
+        flooding.set()
+        sent = [0]
+
+        def flood():
+            chunk = b"\x1b[9999z" * 4096  # a control sequence no key sends, dropped whole
+            while flooding.is_set():
+                try:
+                    sent[0] += os.write(program.master, chunk)
+                except OSError:
+                    return
+        writer = threading.Thread(target=flood)
+        writer.start()
+        try:
+            program.read(0.3)  # the flood under way
+            mark = len(program.output)
+            end = time.monotonic() + 2.0
+            while time.monotonic() < end:
+                program.read(0.1)
+            during = len(program.output) - mark
+            with open("/proc/%d/status" % program.pid) as f:
+                after = int(next(l for l in f if l.startswith("VmRSS:")).split()[1])
+        finally:
+            flooding.clear()
+            writer.join()
+        self.assertGreater(sent[0], 1 << 20, "the flood was not taken in")
+        self.assertGreater(during, 0, "no step was drawn during the flood")
+        self.assertLess(after - before, 8 * 1024, "memory grew by %d KiB" % (after - before))
+        os.write(program.master, b"\x03")
+        status, stderr = program.end()
+        self.assertEqual((exit_status(status), stderr), (255, ""))
 
     # -----------------------------------------------------------------------------------
     # Resizing
