@@ -57,8 +57,8 @@ fuzz: deps
 	  -DWORMFIELD_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 	@sh scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-bench: deps
-	@sh scripts/bench $(BENCH_BUILD)
+bench: web
+	@sh scripts/bench $(BENCH_BUILD) $(abspath $(WEB_BUILD))/wormfield.html
 
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)

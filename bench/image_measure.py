@@ -12,9 +12,9 @@ import statistics
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-# The end-to-end tests' harness starts the program on its pseudo-terminal.
+# The end-to-end harness starts the program on its pseudo-terminal.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from image_terminal_e2e import ImageTerminal  # noqa: E402
+from harness.pty_run import ImageTerminal  # noqa: E402
 from terminal_measure import play_then_menu  # noqa: E402
 
 

@@ -10,9 +10,9 @@ import sys
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-# The end-to-end tests' harness starts the program and its display.
+# The end-to-end harness starts the program on its pseudo-terminal.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from terminal_harness import PtyRun, timed_bursts  # noqa: E402
+from harness.pty_run import PtyRun, timed_bursts  # noqa: E402
 
 
 def play_then_menu(run, seconds):

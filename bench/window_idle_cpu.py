@@ -12,48 +12,40 @@ import sys
 import time
 
 sys.dont_write_bytecode = True  # no cache in the source tree
-# The end-to-end tests' harness starts the program and its display.
+# The end-to-end harness: the X server, the program in its window, the CPU readings.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import window_e2e as e2e  # noqa: E402
-
-def cpu_seconds(pid):
-    """CPU time from the scheduler's count in nanoseconds: finer than the clock ticks of
-    /proc/PID/stat, which a tenth of a per cent over ten seconds is one of."""
-    with open("/proc/%d/schedstat" % pid) as f:
-        return int(f.read().split()[0]) / 1e9
+from harness import cpu  # noqa: E402
+from harness.pictures import in_graphics, in_menu  # noqa: E402
+from harness.window import Wormfield  # noqa: E402
+from harness.xserver import Xvfb  # noqa: E402
 
 
-def measure(label, game, x, seconds):
-    pids = {"wormfield": game.proc.pid, "Xvfb": x.proc.pid}
-    before = {name: cpu_seconds(pid) for name, pid in pids.items()}
-    start = time.monotonic()
-    time.sleep(seconds)
-    wall = time.monotonic() - start
-    used = {name: (cpu_seconds(pid) - before[name]) / wall * 100 for name, pid in pids.items()}
+def measure(label, pids, seconds):
+    used = cpu.share(pids, seconds)
     print("%-28s wormfield %6.2f%%   Xvfb %6.2f%%   (%.1f s)" %
-          (label, used["wormfield"], used["Xvfb"], wall))
+          (label, used["wormfield"], used["Xvfb"], seconds))
 
 
 def main():
-    e2e.WORMFIELD = sys.argv[1]
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
-    with e2e.Xvfb() as x:
-        game = e2e.Wormfield(x)
+    with Xvfb() as x:
+        game = Wormfield(x, binary=sys.argv[1])
+        pids = {"wormfield": game.proc.pid, "Xvfb": x.proc.pid}
         try:
-            game.wait_shot("the playfield", e2e.in_graphics)
+            game.wait_shot("the playfield", in_graphics)
             time.sleep(0.5)
-            measure("game, worm standing", game, x, seconds)
+            measure("game, worm standing", pids, seconds)
             game.key("Up")  # 11 steps of 500 ms to the field's top edge
             time.sleep(0.2)
             running = min(seconds, 4.5)
-            measure("game, worm running", game, x, running)
+            measure("game, worm running", pids, running)
             # The head leaves the field after its 11th step, 5.5 s after the key: then the
             # final picture waits for a key.
             time.sleep(6.5 - running)
             game.key("space")
-            game.wait_shot("the menu", e2e.in_menu)
+            game.wait_shot("the menu", in_menu)
             time.sleep(0.5)
-            measure("menu, cursor blinking", game, x, seconds)
+            measure("menu, cursor blinking", pids, seconds)
             game.key("Escape")
             game.exit_status()
         finally:

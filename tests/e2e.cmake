@@ -1,5 +1,5 @@
 # What the end-to-end tests' configuration shares: the Python that runs a script, and one
-# ctest entry for each of its cases so that they run side by side.
+# ctest entry for each of its cases, found in the script itself.
 include_guard(GLOBAL)
 
 # The first of the Pythons named after `packages` that imports `modules` ("pyte", "selenium,
@@ -20,13 +20,26 @@ function(wormfield_require_python var modules packages)
                       "scripts/debian-packages.txt).")
 endfunction()
 
-# A ctest entry <prefix>_<case> for each of CASES: `python script class.test_<case>`, with
-# its TIMEOUT and ENVIRONMENT.
-function(wormfield_e2e_tests prefix python script class)
-  cmake_parse_arguments(arg "" "TIMEOUT" "ENVIRONMENT;CASES" ${ARGN})
-  foreach(case IN LISTS arg_CASES)
-    add_test(NAME ${prefix}_${case} COMMAND ${python} ${script} ${class}.test_${case})
+# A ctest entry <prefix>_<case> for each test case unittest finds in `script` (its method
+# test_<case>), with its TIMEOUT and ENVIRONMENT. The cases are listed when CMake
+# configures, and again whenever the script or the harness changes, so a new case runs
+# without being named anywhere else.
+function(wormfield_e2e_tests prefix python script)
+  cmake_parse_arguments(arg "" "TIMEOUT" "ENVIRONMENT" ${ARGN})
+  set(e2e ${PROJECT_SOURCE_DIR}/tests/e2e)
+  file(GLOB harness CONFIGURE_DEPENDS ${e2e}/harness/*.py)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script} ${harness})
+  execute_process(COMMAND ${python} -B ${e2e}/harness/discover.py ${script}
+                  OUTPUT_VARIABLE found ERROR_VARIABLE error RESULT_VARIABLE failed
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT failed EQUAL 0)
+    message(FATAL_ERROR "Cannot list the test cases of ${script}:\n${error}")
+  endif()
+  string(REPLACE "\n" ";" found "${found}")
+  foreach(id IN LISTS found)
+    string(REGEX REPLACE "^[^.]*\\.test_" "" case "${id}")
+    add_test(NAME ${prefix}_${case} COMMAND ${python} -B ${script} ${id})
     set_tests_properties(${prefix}_${case} PROPERTIES TIMEOUT ${arg_TIMEOUT}
-                         ENVIRONMENT "${arg_ENVIRONMENT}")
+                         ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;${arg_ENVIRONMENT}")
   endforeach()
 endfunction()

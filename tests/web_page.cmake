@@ -8,12 +8,8 @@ wormfield_require_program(WORMFIELD_CHROMEDRIVER chromedriver chromium-driver)
 wormfield_require_python(WORMFIELD_WEB_PYTHON3 "selenium, PIL" "python3-selenium python3-pil"
                          /usr/bin/python3 python3)
 wormfield_e2e_tests(web_e2e ${WORMFIELD_WEB_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/e2e/web_e2e.py
-                    WebEndToEnd TIMEOUT 180
-                    ENVIRONMENT "WORMFIELD_PAGE=$<TARGET_FILE:wormfield>;CHROMIUM=${WORMFIELD_CHROMIUM};CHROMEDRIVER=${WORMFIELD_CHROMEDRIVER}"
-                    CASES game touch cost key_burst)
-# The CPU figures are taken with no other test running.
-set_tests_properties(web_e2e_cost PROPERTIES RUN_SERIAL TRUE)
+                    TIMEOUT 180
+                    ENVIRONMENT "WORMFIELD_PAGE=$<TARGET_FILE:wormfield>;CHROMIUM=${WORMFIELD_CHROMIUM};CHROMEDRIVER=${WORMFIELD_CHROMEDRIVER}")
 wormfield_e2e_tests(web_pad_e2e ${WORMFIELD_WEB_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/e2e/web_pad_e2e.py
-                    WebPads TIMEOUT 180
-                    ENVIRONMENT "WORMFIELD_PAGE=$<TARGET_FILE:wormfield>;CHROMIUM=${WORMFIELD_CHROMIUM};CHROMEDRIVER=${WORMFIELD_CHROMEDRIVER}"
-                    CASES pads)
+                    TIMEOUT 180
+                    ENVIRONMENT "WORMFIELD_PAGE=$<TARGET_FILE:wormfield>;CHROMIUM=${WORMFIELD_CHROMIUM};CHROMEDRIVER=${WORMFIELD_CHROMEDRIVER}")

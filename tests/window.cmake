@@ -7,10 +7,16 @@ target_link_libraries(window_pad_test PRIVATE wormfield_window)
 wormfield_gtest(picture_test picture_test.cpp)
 target_link_libraries(picture_test PRIVATE wormfield_picture)
 
+if(WORMFIELD_QUICK_TESTS)
+  return()
+endif()
+
 # End-to-end: each case starts its own Xvfb (a free display number) and the binary.
 include(${CMAKE_CURRENT_LIST_DIR}/e2e.cmake)
 find_package(X11 REQUIRED)
-find_program(WORMFIELD_PYTHON3 python3 REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# The Python that runs them must have PIL, which reads the screenshots.
+wormfield_require_python(WORMFIELD_PIL_PYTHON PIL python3-pil ${Python3_EXECUTABLE} /usr/bin/python3)
 wormfield_require_program(WORMFIELD_XVFB Xvfb xvfb)
 wormfield_require_program(WORMFIELD_XDOTOOL xdotool xdotool)
 wormfield_require_program(WORMFIELD_XDPYINFO xdpyinfo x11-utils)  # an X server taking connections
@@ -23,20 +29,13 @@ wormfield_warnings(window_close_request)
 add_executable(window_drag_source e2e/window_drag_source.cpp)
 target_link_libraries(window_drag_source PRIVATE X11::X11)
 wormfield_warnings(window_drag_source)
-wormfield_e2e_tests(window_e2e ${WORMFIELD_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window_e2e.py
-                    WindowEndToEnd TIMEOUT 90
-                    ENVIRONMENT "WORMFIELD=$<TARGET_FILE:wormfield>;WINDOW_CLOSE_REQUEST=$<TARGET_FILE:window_close_request>;WINDOW_DRAG_SOURCE=$<TARGET_FILE:window_drag_source>"
-                    CASES game renderer_named_by_the_environment break close
-                          destroyed_by_another_program desktop fullscreen_without_a_window_manager
-                          small_window_shows_every_line small_desktop_starts_fullscreen lost_display
-                          no_window_to_open other_clients_gone_windows dropped_files_are_freed
-                          sdl_variables hung_display closed_standard_descriptors)
+wormfield_e2e_tests(window_e2e ${WORMFIELD_PIL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window_e2e.py
+                    TIMEOUT 90
+                    ENVIRONMENT "WORMFIELD=$<TARGET_FILE:wormfield>;WINDOW_CLOSE_REQUEST=$<TARGET_FILE:window_close_request>;WINDOW_DRAG_SOURCE=$<TARGET_FILE:window_drag_source>")
 
 # The window with virtual game pads only, driven through the test program's input.
 add_executable(window_pad_driver e2e/window_pad_driver.cpp)
 target_link_libraries(window_pad_driver PRIVATE wormfield_game wormfield_window)
 wormfield_warnings(window_pad_driver)
-wormfield_e2e_tests(window_pad_e2e ${WORMFIELD_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window_pad_e2e.py
-                    WindowPads TIMEOUT 90
-                    ENVIRONMENT "WINDOW_PAD_DRIVER=$<TARGET_FILE:window_pad_driver>"
-                    CASES game_and_menu break_chord idle_wakes)
+wormfield_e2e_tests(window_pad_e2e ${WORMFIELD_PIL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window_pad_e2e.py
+                    TIMEOUT 90 ENVIRONMENT "WINDOW_PAD_DRIVER=$<TARGET_FILE:window_pad_driver>")

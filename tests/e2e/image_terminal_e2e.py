@@ -20,9 +20,11 @@ import unittest
 import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal_harness import PtyRun  # noqa: E402
-from window_e2e import Failed, Shot, Xvfb, check, wait_for, wait_shot  # noqa: E402
+from harness import shots  # noqa: E402
+from harness.pictures import wait_shot  # noqa: E402
+from harness.pty_run import ImageTerminal  # noqa: E402
+from harness.waits import Failed, check, wait_for  # noqa: E402
+from harness.xserver import Xvfb, stop  # noqa: E402
 
 WORMFIELD = os.environ.get("WORMFIELD")
 BLACK, GREEN, RED, WHITE = (0, 0, 0), (0, 170, 0), (170, 0, 0), (255, 255, 255)
@@ -37,19 +39,17 @@ class Screen:
     """A screenshot of the whole X screen, with the game's picture found in it: the green
     field's top-left corner and its width in screen pixels give the origin and the scale."""
 
-    def __init__(self, xwd, may_be_packed):
-        self.shot = Shot(xwd)
+    def __init__(self, dump, may_be_packed):
+        self.pixels = dump.image.load()
         # Software GL under Xvfb may hand kitty's window over as 3-byte pixels in a 4-byte
         # visual: then the window reads as packed 3-byte pixels from its left edge.
+        self.packed_pixels = dump.packed().load() if may_be_packed else None
         self.may_be_packed = may_be_packed
         self.packed = False
         self.picture = None
 
     def pixel(self, x, y):
-        if not self.packed:
-            return self.shot.window_pixel(x, y)
-        at = y * self.shot.stride + 3 * x
-        return tuple(self.shot.data[at:at + 3])
+        return (self.packed_pixels if self.packed else self.pixels)[x, y]
 
     def find_picture(self, limit=(1500, 1150)):
         """The origin and scale of the picture, or None when no green field is shown."""
@@ -171,20 +171,15 @@ class Terminal:
         self.x.run("xdotool", "key", "--delay", "40", *names)
 
     def screen(self):
-        xwd = subprocess.run(["xwd", "-root", "-silent"], env=self.x.env, capture_output=True,
-                             timeout=10)
-        check(xwd.returncode == 0, "no screenshot")
-        return Screen(xwd.stdout, may_be_packed=self.kind == "kitty")
+        dump = shots.xwd(self.x.env)
+        check(dump is not None, "no screenshot")
+        return Screen(dump, may_be_packed=self.kind == "kitty")
 
     def wait_screen(self, what, predicate, timeout=15.0):
         return wait_shot(what, self.screen, predicate, timeout)
 
     def close(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(5)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
+        stop(self.proc)
         self.errors.close()
 
 
@@ -331,41 +326,6 @@ def has_black_on_field(screen):
 
 # --- a pseudo-terminal that answers as an image terminal ---------------------------------
 
-class ImageTerminal(PtyRun):
-    """The program on a pseudo-terminal of columns x rows cells of cell pixels that answers
-    the queries of a sixel terminal (device attributes with 4, the largest sixel image) or
-    of kitty."""
-
-    def __init__(self, protocol, columns, rows, cell):
-        self.protocol = protocol
-        super().__init__(columns, rows, cell=cell)
-
-    def pump(self, seconds):
-        """Reads the output for that long, answering each query as it comes."""
-        end = time.monotonic() + seconds
-        while time.monotonic() < end:
-            start = len(self.chunks)
-            super().pump(min(0.005, max(0.0, end - time.monotonic())))
-            for _, data in self.chunks[start:]:
-                if b"\x1b_Gi=31," in data and self.protocol == "kitty":
-                    self.send(b"\x1b_Gi=31;OK\x1b\\")
-                if b"\x1b[?2;1;0S" in data:
-                    self.send(b"\x1b[?2;0;2000;2000S")
-                if b"\x1b[c" in data:
-                    self.send(b"\x1b[?63;1;4c" if self.protocol == "sixel" else b"\x1b[?62;c")
-
-    def wait_end(self, timeout=5.0):
-        """Reads until the program ends; its exit status, or minus the ending signal."""
-        end = time.monotonic() + timeout
-        while time.monotonic() < end:
-            self.pump(0.05)
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid:
-                self.pump(0.05)
-                return os.waitstatus_to_exitcode(status)
-        raise Failed("the program did not end")
-
-
 def kitty_pictures(data):
     """The whole 640x480-or-larger kitty images in the output, as (width, height, rgb)."""
     pictures, keys, payload = [], None, b""
@@ -396,30 +356,29 @@ def scenario_pty_too_small():
     and it walks on."""
     run = ImageTerminal("kitty", 100, 32, (8, 16))
     try:
-        run.pump(1.5)
-        check(kitty_pictures(run.output()), "no first picture")
+        wait_for("the first picture", lambda: run.pump(0.05) or kitty_pictures(run.output()),
+                 interval=0)
+        since = len(run.chunks)
         run.send(b"\x1b[C")
-        run.pump(1.2)  # the first steps
+        run.wait_output(b"a=T", since)  # the first step
         run.resize(40, 10)
         since = len(run.chunks)
+        run.wait_output(b"Please make the", since)
         run.pump(2.5)  # five steps' time
         held = run.output(since)
-        check(b"Please make the" in held, "no message in a terminal too small: %r" % held[-200:])
         check(b"a=d" in held, "the picture is not taken off")
         check(b"a=T" not in held, "images sent while too small")
         run.resize(100, 32)
         since = len(run.chunks)
-        run.pump(0.3)
-        pictures = kitty_pictures(run.output(since))
-        check(pictures, "no picture after growing again")
+        pictures = wait_for("a picture after growing again",
+                            lambda: run.pump(0.05) or kitty_pictures(run.output(since)), interval=0)
         column = head_column(pictures[0])
-        # Steps at 0, 0.5 and 1.0 s took the head's outline from 251 to 281 before the
-        # shrink (one more allowed for a slow start); five more were held off.
-        check(column is not None and 261 <= column <= 291,
+        # The first step took the head's outline from 251 to 261 before the shrink (two
+        # more allowed for the time the shrink takes to arrive); five more were held off.
+        check(column is not None and 261 <= column <= 281,
               "the head is at %s: the worm moved while held" % column)
         since = len(run.chunks)
-        run.pump(1.2)
-        check(b"a=T" in run.output(since), "the worm does not walk on")
+        run.wait_output(b"a=T", since)  # the worm walks on
     finally:
         run.close()
 
@@ -437,9 +396,7 @@ def scenario_pty_endings():
     for protocol, ending, wanted in cases:
         run = ImageTerminal(protocol, 100, 32, (8, 16))
         try:
-            run.pump(1.5)
-            shown = run.output()
-            check(image[protocol] in shown, "%s: no picture" % protocol)
+            run.wait_output(image[protocol])
             since = len(run.chunks)
             if ending == "signal":
                 os.kill(run.pid, signal.SIGTERM)
@@ -448,8 +405,10 @@ def scenario_pty_endings():
             else:
                 run.send(b"\x1b")
                 run.pump(0.3)
+                since = len(run.chunks)
                 run.send(b"x")  # past the final picture to the menu
-                run.pump(0.5)
+                run.wait_output("Menü".encode(), since)
+                run.pump(0.2)
                 since = len(run.chunks)
                 run.send(b"\x1b")
             status = run.wait_end()

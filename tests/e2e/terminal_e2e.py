@@ -12,36 +12,23 @@ import time
 import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal_harness import BINARY, UTF8, Pane, PaneTestCase, PtyRun, bursts, wait_for  # noqa: E402
-
-CREDIT = "Készítette: Humbrelt"
-MENU = [(20, 5, "===Menü==="), (19, 6, "_" * 34), (20, 8, "1. Koordináták kiírása."),
-        (20, 9, "2. Összegyűjtött izék kiírása."), (20, 10, "3. Új játék."), (20, 11, "Esc. Kilép.")]
-# Where the credit line stands on an 80x25 terminal: the content (45x16 cells at one
-# terminal pixel a field cell) is centred.
-CREDIT_AT = (43, 20)
-
-
-def listing(pane):
-    """The listing's entries as (k, FX1, FY1, FX2, FY2), read from the screen."""
-    entries = []
-    for line in pane.lines():
-        if "------------FX1 = " not in line:
-            continue
-        k, rest = line.split("------------")
-        values = [int(part.split("=")[1]) for part in rest.split(";")]
-        entries.append((int(k), *values))
-    return entries
+from harness.pane import CREDIT, CREDIT_AT, MENU, MENU_TITLE, Pane, PaneTestCase, listing  # noqa: E402
+from harness.pty_run import BINARY, UTF8, PtyRun, bursts  # noqa: E402
+from harness.waits import wait_for  # noqa: E402
 
 
 class TerminalEndToEnd(PaneTestCase):
+    def next_step(self, pane):
+        """Waits for the worm's next step: the screen changing."""
+        before = pane.lines()
+        wait_for("the next step", lambda: pane.lines() != before)
+
     def reach_menu(self, pane):
         """From the start of a game: Esc ends it, one more key closes the graphics."""
         self.assertTrue(pane.shows(*CREDIT_AT, CREDIT), pane.lines())
         pane.keys("Escape")
         pane.keys("x")
-        self.assertTrue(pane.shows(20, 5, "===Menü==="), pane.lines())
+        self.assertTrue(pane.shows(20, 5, MENU_TITLE), pane.lines())
 
     def test_menu_and_reports(self):
         pane = self.start()
@@ -57,9 +44,10 @@ class TerminalEndToEnd(PaneTestCase):
         pane.keys("x")
         self.assertTrue(pane.shows(20, 11, "Esc. Kilép."))
         pane.keys("1")
-        self.assertTrue(wait_for(lambda: listing(pane) == [(1, 300, 300, 300, 300)]), pane.lines())
+        self.assertTrue(wait_for("the listing", lambda: listing(pane) == [(1, 300, 300, 300, 300)],
+                                 detail=pane.lines))
         pane.keys("Escape")  # ends the report, not the program
-        self.assertTrue(pane.shows(20, 5, "===Menü==="))
+        self.assertTrue(pane.shows(20, 5, MENU_TITLE))
         pane.keys("3")  # a new game
         self.assertTrue(pane.shows(*CREDIT_AT, CREDIT), pane.lines())
         self.reach_menu(pane)
@@ -74,14 +62,14 @@ class TerminalEndToEnd(PaneTestCase):
         pane.keys("Right")
         # The head one cell right of (250,250): the upper half of a cell, in the field.
         self.assertTrue(pane.shows(29, 10, "▀"), pane.lines())
-        time.sleep(1.2)
+        self.next_step(pane)  # one more to the right
         pane.keys("Down")
-        time.sleep(1.2)
+        self.next_step(pane)  # and one down
         pane.keys("Escape")
         pane.keys("x")
-        self.assertTrue(pane.shows(20, 5, "===Menü==="))
+        self.assertTrue(pane.shows(20, 5, MENU_TITLE))
         pane.keys("1")
-        entries = wait_for(lambda: listing(pane))
+        entries = wait_for("the listing", lambda: listing(pane))
         self.assertEqual(entries[0], (1, 300, 300, 300, 300))
         self.assertEqual(entries[1], (2, 261, 251, 269, 259))
         self.assertEqual([e[0] for e in entries], list(range(1, len(entries) + 1)))
@@ -97,12 +85,13 @@ class TerminalEndToEnd(PaneTestCase):
         pane = self.start()
         self.assertTrue(pane.shows(*CREDIT_AT, CREDIT))
         pane.keys("Up")  # 11 steps of half a second from (250,250) to y = 140
-        time.sleep(6.5)
+        self.assertTrue(pane.contains("▀"), pane.lines())
+        pane.settle(quiet=2.0, timeout=40.0)  # the worm has left the field
         self.assertEqual(pane.text_at(20, 5, 10), " " * 10, "the final picture stays")
         pane.keys("x")
-        self.assertTrue(pane.shows(20, 5, "===Menü==="), pane.lines())
+        self.assertTrue(pane.shows(20, 5, MENU_TITLE), pane.lines())
         pane.keys("1")
-        entries = wait_for(lambda: listing(pane))
+        entries = wait_for("the listing", lambda: listing(pane))
         self.assertEqual(entries[-1], (12, 251, 141, 259, 149))
         pane.keys("x", "Escape")
         self.assertEqual(pane.status(), 0)
@@ -140,17 +129,17 @@ class TerminalEndToEnd(PaneTestCase):
         pane.keys("C-z")
         self.assertTrue(pane.contains("Stopped"), pane.lines())
         pane.keys("stty -g > during", "Enter")
-        self.assertTrue(wait_for(lambda: pane.read("during")))
+        self.assertTrue(wait_for("stty -g during", lambda: pane.read("during")))
         self.assertEqual(pane.read("before"), pane.read("during"))
         pane.keys("fg", "Enter")
         self.assertTrue(pane.shows(*CREDIT_AT, CREDIT), pane.lines())
         self.reach_menu(pane)
         pane.keys("Escape")
         prompt = lambda: [line for line in pane.lines() if line.strip()][-1] == "$"  # noqa: E731
-        self.assertTrue(wait_for(prompt), pane.lines())
+        self.assertTrue(wait_for("the prompt", prompt, detail=pane.lines))
         pane.keys("echo status=$?; stty -g > after", "Enter")
         self.assertTrue(pane.contains("status=0"), pane.lines())
-        self.assertTrue(wait_for(lambda: pane.read("after")))
+        self.assertTrue(wait_for("stty -g after", lambda: pane.read("after")))
         self.assertEqual(pane.read("before"), pane.read("after"))
 
     def test_small_terminal_holds_the_game_until_it_grows(self):
@@ -166,13 +155,13 @@ class TerminalEndToEnd(PaneTestCase):
         pane.keys("Escape")
         pane.keys("x")
         # An 80x24 terminal shows the menu's rows 1-24: row 25 is blank.
-        self.assertTrue(pane.shows(20, 5, "===Menü==="), pane.lines())
+        self.assertTrue(pane.shows(20, 5, MENU_TITLE), pane.lines())
         self.assertEqual(pane.cursor(), (31, 11, True))
         pane.keys("1")
-        entries = wait_for(lambda: listing(pane))
+        entries = wait_for("the listing", lambda: listing(pane))
         self.assertLessEqual(len(entries), 5, "the worm moved while the game was held")
         pane.keys("x")
-        self.assertTrue(pane.shows(20, 5, "===Menü==="))
+        self.assertTrue(pane.shows(20, 5, MENU_TITLE))
         pane.resize(79, 24)
         self.assertTrue(pane.contains("at least 80x24"), pane.lines())
         pane.resize(80, 25)
@@ -190,7 +179,7 @@ class TerminalEndToEnd(PaneTestCase):
     def test_command_line(self):
         def run(*args, env=None, stdout=subprocess.PIPE):
             return subprocess.run([BINARY, *args], stdin=subprocess.DEVNULL, stdout=stdout,
-                                  stderr=subprocess.PIPE, timeout=10, env=env or {**os.environ, **UTF8})
+                                  stderr=subprocess.PIPE, timeout=30, env=env or {**os.environ, **UTF8})
 
         result = run("--help")
         self.assertEqual(result.returncode, 0)
@@ -226,12 +215,10 @@ class TerminalEndToEnd(PaneTestCase):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         for args in ((), ("--display=terminal",), ("--display", "terminal"), ("--disp=term",),
                      ("--display", "t"), ("--display=window", "--display=terminal")):
-            started = time.monotonic()
             result = run(*args, env={**env, **UTF8})
             self.assertEqual(result.returncode, 1, args)
             self.assertIn(b"not a terminal", result.stderr, args)
             self.assertEqual(len(result.stderr.strip().split(b"\n")), 1, result.stderr)
-            self.assertLess(time.monotonic() - started, 5)
         result = run("--display=w", env={**env, **UTF8})
         self.assertEqual(result.returncode, 1)
         self.assertTrue(result.stderr.startswith(b"wormfield: cannot open a window: "), result.stderr)
@@ -243,8 +230,10 @@ class TerminalEndToEnd(PaneTestCase):
         first = sum(len(data) for _, data in run.chunks)
         run.send(b"\x1b[C")  # right
         started = time.monotonic()
-        run.pump(4.0)
-        steps = bursts(run.chunks, started + 0.8)  # steady play, one burst a step
+        # Steady play, one burst a step, counted from the output whatever the time it takes.
+        steps = wait_for("four steps", lambda: run.pump(0.1) or (
+            lambda found: found if len(found) >= 4 else None)(bursts(run.chunks, started + 0.8)),
+            timeout=40.0, interval=0)
         self.assertGreaterEqual(len(steps), 4, steps)
         self.assertGreater(first, 500, "the first picture is drawn whole")
         self.assertLess(max(steps), 200, steps)

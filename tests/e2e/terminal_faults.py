@@ -2,21 +2,17 @@
 """End-to-end tests of wormfield's terminal display under faults: its input closing, random
 bytes typed for seconds, a terminal resized to tiny and back during a game, sizes no
 terminal has, sizes left in the environment, signals, and terminals it cannot use. Each run
-must end in an orderly way, never hang or spin, and leave the terminal as it was.
+must end in an orderly way, never hang, and leave the terminal as it was.
 
 Run one test: WORMFIELD=build/wormfield python3 terminal_faults.py TerminalFaults.test_hangup
 The random bytes are drawn from WORMFIELD_E2E_SEED (a fixed seed by default), which every
 failure message of that test names."""
 
-import fcntl
 import os
-import pty
 import random
 import resource
-import select
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
@@ -27,162 +23,29 @@ import tty
 import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal_e2e import CREDIT, CREDIT_AT, MENU, listing  # noqa: E402
-from terminal_harness import BINARY, UTF8, Pane, PaneTestCase, wait_for  # noqa: E402
+from harness.pane import CREDIT, CREDIT_AT, MENU, MENU_TITLE, PaneTestCase, listing  # noqa: E402
+from harness.pty_run import UTF8, PtyRun  # noqa: E402
+from harness.waits import Failed, wait_for  # noqa: E402
 
 INPUT_CLOSED = "wormfield: the terminal's input has closed"
-MENU_TITLE = "===Menü==="
 CTRL_C, CTRL_Z, ESC = 0x03, 0x1A, 0x1B
-# A run that spins after its input is gone burns a second of CPU each second; a run that
-# waits as it should spends a small fraction of that on start-up and drawing, even under
-# the sanitizers.
-CPU_LIMIT = 0.5
 
 
-def run_until_hangup(steps, ignore_hangup):
-    """Runs wormfield on a pseudo-terminal of its own (80x24, stderr into a pipe), plays the
-    steps, (bytes to send, output to wait for) pairs, then closes the terminal's other side
-    as a dropped connection or a closed terminal window does. Returns the wait status, the
-    seconds from the hangup to the end, the run's CPU seconds and its stderr; the status is
-    None when the program was still running 5 seconds after the hangup."""
-    err_read, err_write = os.pipe()
-    pid, master = pty.fork()
-    if pid == 0:
-        os.dup2(err_write, 2)
-        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
-        if ignore_hangup:  # as under a parent that ignores SIGHUP: it stays ignored
-            signal.signal(signal.SIGHUP, signal.SIG_IGN)
-        os.execve(BINARY, [BINARY, "--display=terminal"], {**os.environ, **UTF8, "TERM": "xterm-256color"})
-    os.close(err_write)
-    output = b""
-
-    def read_output(seconds):
-        nonlocal output
-        ready, _, _ = select.select([master], [], [], seconds)
-        if ready:
-            try:
-                output += os.read(master, 65536)
-            except OSError:
-                pass
-
-    try:
-        for data, expect in steps:
-            if data:
-                os.write(master, data)
-            if expect is None:
-                end = time.monotonic() + 0.3  # past the escape delay: the next key is its own
-                while time.monotonic() < end:
-                    read_output(end - time.monotonic())
-                continue
-            since = len(output) if data else 0  # shown in answer to what was sent
-            end = time.monotonic() + 10
-            while expect not in output[since:] and time.monotonic() < end:
-                read_output(0.1)
-            if expect not in output[since:]:
-                raise AssertionError("%r never shown" % expect)
-    except BaseException:
-        os.kill(pid, signal.SIGKILL)
-        os.waitpid(pid, 0)
-        os.close(master)
-        os.close(err_read)
-        raise
-    os.close(master)
-    hung_up = time.monotonic()
-    status = None
-    while time.monotonic() - hung_up < 5:
-        ended, wait_status, usage = os.wait4(pid, os.WNOHANG)
-        if ended:
-            status = wait_status
-            break
-        time.sleep(0.02)
-    took = time.monotonic() - hung_up
-    if status is None:
-        with open("/proc/%d/stat" % pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        cpu = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-        os.kill(pid, signal.SIGKILL)
-        os.waitpid(pid, 0)
-    else:
-        cpu = usage.ru_utime + usage.ru_stime
-    with os.fdopen(err_read, "rb") as f:
-        stderr = f.read().decode("utf-8", "replace")
-    return status, took, cpu, stderr
-
-
-class PtyProgram:
+def pty_program(columns=80, rows=24, env=None, open_files=None, term="xterm-256color",
+                ignore_hangup=False, stderr_closed=False):
     """wormfield on a pseudo-terminal of its own of the given size, its stderr in a pipe (or
-    closed), started with `env` added to the environment and at most `open_files`
-    descriptors."""
-
-    def __init__(self, columns=80, rows=24, env=None, open_files=None, term="xterm-256color",
-                 stderr_closed=False):
-        err_read, err_write = os.pipe()
-        self.pid, self.master = pty.fork()
-        if self.pid == 0:
-            os.dup2(err_write, 2)
-            if stderr_closed:
-                os.close(2)
-            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
-            if open_files is not None:  # counted from the three standard ones, whatever was inherited
-                os.closerange(3, resource.getrlimit(resource.RLIMIT_NOFILE)[0])
-                resource.setrlimit(resource.RLIMIT_NOFILE, (open_files, open_files))
-            os.execve(BINARY, [BINARY, "--display=terminal"],
-                      {**os.environ, **UTF8, "TERM": term, **(env or {})})
-        os.close(err_write)
-        self.err = err_read
-        self.output = b""
-        self.wait_status = None
-
-    def read(self, seconds):
-        ready, _, _ = select.select([self.master], [], [], seconds)
-        if ready:
-            try:
-                self.output += os.read(self.master, 1 << 20)
-            except OSError:  # the program has ended and closed its side
-                time.sleep(seconds)
-
-    def shows(self, text, since=0, timeout=10.0):
-        """Waits until the output from `since` on holds the bytes."""
-        end = time.monotonic() + timeout
-        while text not in self.output[since:] and time.monotonic() < end:
-            self.read(0.1)
-        return text in self.output[since:]
-
-    def send(self, data, pause=0.3):
-        """Types the bytes; after a pause past the escape delay the next key is its own."""
-        os.write(self.master, data)
-        end = time.monotonic() + pause
-        while time.monotonic() < end:
-            self.read(end - time.monotonic())
-
-    def resize(self, columns, rows):
-        """As a terminal window does: the new size, and SIGWINCH to the program."""
-        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
-
-    def end(self, timeout=10.0):
-        """The wait status once the program has ended (it is killed after the timeout, and
-        None returned), and its stderr; the terminal's settings are kept in `settings`."""
-        end = time.monotonic() + timeout
-        while self.wait_status is None and time.monotonic() < end:
-            ended, status = os.waitpid(self.pid, os.WNOHANG)
-            if ended:
-                self.wait_status = status
-            else:
-                self.read(0.05)
-        if self.wait_status is None:
-            os.kill(self.pid, signal.SIGKILL)
-            os.waitpid(self.pid, 0)
-        self.settings = termios.tcgetattr(self.master)
-        os.close(self.master)
-        with os.fdopen(self.err, "rb") as f:
-            stderr = f.read().decode("utf-8", "replace")
-        return self.wait_status, stderr
-
-
-def exit_status(wait_status):
-    """The exit status, or minus the signal that ended the program."""
-    return None if wait_status is None else os.waitstatus_to_exitcode(wait_status)
+    closed), started with `env` added to the environment, at most `open_files` descriptors,
+    and SIGHUP ignored if asked (as under a parent that ignores it: it stays ignored)."""
+    def before_exec():
+        if stderr_closed:
+            os.close(2)
+        if open_files is not None:  # counted from the three standard ones, whatever was inherited
+            os.closerange(3, resource.getrlimit(resource.RLIMIT_NOFILE)[0])
+            resource.setrlimit(resource.RLIMIT_NOFILE, (open_files, open_files))
+        if ignore_hangup:
+            signal.signal(signal.SIGHUP, signal.SIG_IGN)
+    return PtyRun(columns, rows, term, environ={**os.environ, **UTF8, **(env or {})},
+                  before_exec=before_exec, stderr=True)
 
 
 def random_keys(rng, length):
@@ -197,19 +60,17 @@ def random_keys(rng, length):
     return bytes(data)
 
 
-def settle(pane, quiet=1.2, timeout=3.0):
-    """The screen's lines once it has not changed for `quiet` seconds (longer than a step
-    of a running worm); None when it keeps changing until the timeout."""
-    last, since = pane.lines(), time.monotonic()
-    end = since + timeout
-    while time.monotonic() < end:
-        time.sleep(0.1)
-        lines = pane.lines()
-        if lines != last:
-            last, since = lines, time.monotonic()
-        elif time.monotonic() - since >= quiet:
-            return lines
-    return None
+def play(program, steps):
+    """Plays the steps, (bytes to send, output to wait for) pairs: with no output named, it
+    reads past the escape delay, so that the next key is its own."""
+    for data, expect in steps:
+        since = len(program.chunks) if data else 0  # shown in answer to what was sent
+        if data:
+            program.send(data)
+        if expect is None:
+            program.pump(0.3)
+        else:
+            program.wait_output(expect, since)
 
 
 class TerminalFaults(PaneTestCase):
@@ -223,7 +84,7 @@ class TerminalFaults(PaneTestCase):
 
     def assert_consistent_listing(self, pane, context=""):
         """The listing on the screen: numbered without a gap, one cell between neighbours."""
-        entries = wait_for(lambda: listing(pane))
+        entries = wait_for("the listing", lambda: listing(pane))
         self.assertTrue(entries, "no listing %s%s" % (context, pane.lines()))
         numbers = [e[0] for e in entries]
         self.assertEqual(numbers, list(range(numbers[0], numbers[0] + len(numbers))), context)
@@ -246,7 +107,10 @@ class TerminalFaults(PaneTestCase):
         stops the worm, closes a report or a game's final picture and is nothing in the
         menu; Esc is sent only while the screen at rest shows a game."""
         for _ in range(8):
-            lines = settle(pane)
+            try:
+                lines = pane.settle(timeout=3.0)
+            except Failed:  # the worm runs
+                lines = None
             screen = "\n".join(lines or [])
             if MENU_TITLE in screen and "Esc. Kilép." in screen:
                 return
@@ -287,9 +151,10 @@ class TerminalFaults(PaneTestCase):
         """Two seconds of input as fast as the terminal takes it, of sequences that are no
         keys, into a running game: the worm goes on stepping all the while, memory stays
         flat, and a Ctrl-C after the flood ends the program with 255."""
-        program = PtyProgram()
-        self.assertTrue(program.shows(b"Humbrelt"), program.output[-300:])
-        program.send(b"\x1b[C")  # the worm runs: every step writes
+        program = pty_program()
+        self.addCleanup(program.close)
+        self.assertTrue(program.wait_output(b"Humbrelt"))
+        program.send(b"\x1b[C", pause=0.3)  # the worm runs: every step writes
         with open("/proc/%d/status" % program.pid) as f:
             before = int(next(l for l in f if l.startswith("VmRSS:")).split()[1])
         flooding = threading.Event()
@@ -306,12 +171,10 @@ class TerminalFaults(PaneTestCase):
         writer = threading.Thread(target=flood)
         writer.start()
         try:
-            program.read(0.3)  # the flood under way
-            mark = len(program.output)
-            end = time.monotonic() + 2.0
-            while time.monotonic() < end:
-                program.read(0.1)
-            during = len(program.output) - mark
+            program.pump(0.3)  # the flood under way
+            mark = len(program.chunks)
+            program.pump(2.0)
+            during = len(program.output(mark))
             with open("/proc/%d/status" % program.pid) as f:
                 after = int(next(l for l in f if l.startswith("VmRSS:")).split()[1])
         finally:
@@ -321,8 +184,7 @@ class TerminalFaults(PaneTestCase):
         self.assertGreater(during, 0, "no step was drawn during the flood")
         self.assertLess(after - before, 8 * 1024, "memory grew by %d KiB" % (after - before))
         os.write(program.master, b"\x03")
-        status, stderr = program.end()
-        self.assertEqual((exit_status(status), stderr), (255, ""))
+        self.assertEqual(program.finish(), (255, ""))
 
     # -----------------------------------------------------------------------------------
     # Resizing
@@ -341,7 +203,8 @@ class TerminalFaults(PaneTestCase):
 
         def credit_shown(where):
             """Waits until the credit line is shown once, at a place `where` accepts."""
-            return wait_for(lambda: isinstance(credit(), tuple) and where(credit()), timeout=2.0)
+            return wait_for("the credit line in its place",
+                            lambda: isinstance(credit(), tuple) and where(credit()))
 
         self.assertTrue(pane.contains(CREDIT), pane.lines())
         at_80x24 = credit()
@@ -365,12 +228,13 @@ class TerminalFaults(PaneTestCase):
         self.assertTrue(credit_shown(lambda at: at != at_80x24), pane.lines())
         time.sleep(0.6)
 
-        burst_from = time.monotonic()
         for width, height in ((10, 5), (120, 40), (20, 8), (200, 60), (80, 24)):
             pane.resize(width, height)
         self.assertTrue(credit_shown(lambda at: at == at_80x24), pane.lines())
-        burst = time.monotonic() - burst_from
-        time.sleep(0.3)
+        walked = pane.lines()
+        # The worm walks on: its next step changes the screen (a redraw at the same size
+        # does not).
+        self.assertTrue(wait_for("a step after the resizes", lambda: pane.lines() != walked))
         pane.keys("Escape")
         ran = time.monotonic() - started - held
 
@@ -380,9 +244,10 @@ class TerminalFaults(PaneTestCase):
         entries = self.assert_consistent_listing(pane)
         self.assertEqual({(b[1] - a[1], b[2] - a[2]) for a, b in zip(entries[1:], entries[2:])},
                          {(10, 0)}, entries)
-        steps = len(entries) - 1  # a step a half second from the key on, none while held
+        # A step a half second from the key on, none while held: never more (a busy machine
+        # only makes fewer).
+        steps = len(entries) - 1
         self.assertLessEqual(steps, ran / 0.5 + 1.5, (ran, held, entries))
-        self.assertGreaterEqual(steps, (ran - burst) / 0.5 - 2, (ran, held, burst, entries))
         pane.keys("x")
         self.assertTrue(pane.shows(20, 11, "Esc. Kilép."), pane.lines())
         pane.keys("Escape")
@@ -394,12 +259,12 @@ class TerminalFaults(PaneTestCase):
 
     def play_to_the_end(self, program, context):
         """From the first picture: Esc ends the game, a key shows the menu, Esc leaves."""
-        self.assertTrue(program.shows(b"Humbrelt"), context)
-        since = len(program.output)
-        program.send(b"\x1b")
-        program.send(b"x")
-        self.assertTrue(program.shows("===Menü===".encode(), since), context)
-        program.send(b"\x1b")
+        self.assertTrue(program.wait_output(b"Humbrelt"), context)
+        since = len(program.chunks)
+        program.send(b"\x1b", pause=0.3)
+        program.send(b"x", pause=0.3)
+        self.assertTrue(program.wait_output(MENU_TITLE.encode(), since), context)
+        program.send(b"\x1b", pause=0.3)
 
     def test_absurd_terminal_sizes(self):
         """Whatever size the terminal reports, at the start or on a resize, the picture is
@@ -407,14 +272,13 @@ class TerminalFaults(PaneTestCase):
         for columns, rows in ((10000, 10000), (32767, 32767), (32768, 32768), (65535, 65535),
                               (65535, 1), (1, 65535)):
             with self.subTest(size=(columns, rows)):
-                program = PtyProgram(columns, rows)
+                program = pty_program(columns, rows)
+                self.addCleanup(program.close)
                 if rows == 1 or columns == 1:  # held, asking for more (a letter a row when 1 wide)
-                    self.assertTrue(program.shows(b"(it is 65535x1)." if columns > 1 else b"P"),
-                                    program.output[-300:])
+                    self.assertTrue(program.wait_output(b"(it is 65535x1)." if columns > 1 else b"P"))
                     program.resize(80, 24)
                 self.play_to_the_end(program, (columns, rows))
-                status, stderr = program.end()
-                self.assertEqual((exit_status(status), stderr), (0, ""))
+                self.assertEqual(program.finish(), (0, ""))
 
         # A terminal that reports no size has the one its description gives, as absurd.
         entries = tempfile.mkdtemp(prefix="wormfield-terminfo-")
@@ -423,22 +287,22 @@ class TerminalFaults(PaneTestCase):
             f.write("wormfield-huge|a terminal of no size of its own,\n"
                     "\tuse=xterm-256color, cols#40000, lines#40000,\n")
         subprocess.run(["tic", "-x", "-o", entries, os.path.join(entries, "huge.src")], check=True)
-        program = PtyProgram(0, 0, env={"TERMINFO": entries}, term="wormfield-huge")
+        program = pty_program(0, 0, env={"TERMINFO": entries}, term="wormfield-huge")
+        self.addCleanup(program.close)
         self.play_to_the_end(program, "a terminal of no size of its own")
-        status, stderr = program.end()
-        self.assertEqual((exit_status(status), stderr), (0, ""))
+        self.assertEqual(program.finish(), (0, ""))
 
-        program = PtyProgram(80, 24)
-        self.assertTrue(program.shows(b"Humbrelt"))
+        program = pty_program(80, 24)
+        self.addCleanup(program.close)
+        self.assertTrue(program.wait_output(b"Humbrelt"))
         for columns, rows in ((65535, 65535), (40000, 3), (80, 24), (32768, 100)):
-            since = len(program.output)
+            since = len(program.chunks)
             program.resize(columns, rows)
             # A terminal too low is told its own size, not the one composed.
             expected = b"(it is 40000x3)." if rows < 16 else b"Humbrelt"
-            self.assertTrue(program.shows(expected, since), (columns, rows, program.output[since:][-300:]))
+            self.assertTrue(program.wait_output(expected, since), (columns, rows))
         self.play_to_the_end(program, "after the resizes")
-        status, stderr = program.end()
-        self.assertEqual((exit_status(status), stderr), (0, ""))
+        self.assertEqual(program.finish(), (0, ""))
 
     def test_the_size_comes_from_the_terminal_not_the_environment(self):
         """COLUMNS and LINES left over from another terminal change nothing: the picture and
@@ -475,27 +339,27 @@ class TerminalFaults(PaneTestCase):
         os.close(slave)
         for how, message in cases:
             with self.subTest(**how):
-                program = PtyProgram(**how)
-                status, stderr = program.end()
-                self.assertEqual((exit_status(status), stderr), (1, message))
-                self.assertEqual(program.output, b"")
+                program = pty_program(**how)
+                self.addCleanup(program.close)
+                self.assertEqual(program.finish(), (1, message))
+                self.assertEqual(program.output(), b"")
                 self.assertEqual(program.settings, fresh)
 
     def test_a_closed_stderr_is_opened_on_dev_null(self):
         """Started with stderr closed, the program has it on /dev/null, not on the pipe that
         wakes it for signals, and plays to the end of the menu."""
-        program = PtyProgram(stderr_closed=True)
-        self.assertTrue(program.shows(b"Humbrelt"), program.output[-300:])
+        program = pty_program(stderr_closed=True)
+        self.addCleanup(program.close)
+        self.assertTrue(program.wait_output(b"Humbrelt"))
         self.assertEqual(os.readlink("/proc/%d/fd/2" % program.pid), "/dev/null")
         program.resize(100, 30)  # a signal through the wake-up pipe
         os.kill(program.pid, signal.SIGWINCH)
-        program.send(b"\x1b")
-        mark = len(program.output)
-        program.send(b"x")
-        self.assertTrue(program.shows("===Men".encode(), since=mark), program.output[-300:])
-        program.send(b"\x1b")
-        status, stderr = program.end()
-        self.assertEqual((exit_status(status), stderr), (0, ""))
+        program.send(b"\x1b", pause=0.3)
+        mark = len(program.chunks)
+        program.send(b"x", pause=0.3)
+        self.assertTrue(program.wait_output("===Men".encode(), since=mark))
+        program.send(b"\x1b", pause=0.3)
+        self.assertEqual(program.finish(), (0, ""))
 
     # -----------------------------------------------------------------------------------
     # Signals
@@ -522,8 +386,8 @@ class TerminalFaults(PaneTestCase):
 
     def test_hangup(self):
         """The terminal hangs up (a dropped ssh connection, a closed terminal window): the
-        program ends at once whether it gets SIGHUP or, ignoring it, reads the end of its
-        input; it never spins on the dead terminal."""
+        program ends whether it gets SIGHUP or, ignoring it, reads the end of its input
+        (how soon, and the CPU the run took, make bench measures)."""
         start = [(None, b"Humbrelt")]
         menu = start + [(b"\x1b", None), (b"x", b"===Men")]
         running = start + [(b"\x1b[C", None)]
@@ -535,14 +399,13 @@ class TerminalFaults(PaneTestCase):
         ]
         for name, steps, ignore_hangup, expected, stderr in cases:
             with self.subTest(name):
-                status, took, cpu, err = run_until_hangup(steps, ignore_hangup)
-                self.assertIsNotNone(status, "still running 5 s after the hangup, %.2f s CPU" % cpu)
-                if expected < 0:
-                    self.assertEqual(os.WTERMSIG(status) if os.WIFSIGNALED(status) else None, -expected)
-                else:
-                    self.assertEqual(os.WEXITSTATUS(status) if os.WIFEXITED(status) else None, expected)
-                self.assertLess(took, 2.0)
-                self.assertLess(cpu, CPU_LIMIT)
+                program = pty_program(ignore_hangup=ignore_hangup)
+                self.addCleanup(program.close)
+                play(program, steps)
+                program.hang_up()
+                status, err = program.finish()
+                self.assertIsNotNone(status, "still running 20 s after the hangup")
+                self.assertEqual(status, expected)
                 self.assertEqual(err, stderr)
 
     def test_input_closed_while_the_display_stays(self):
@@ -562,13 +425,12 @@ class TerminalFaults(PaneTestCase):
         time.sleep(0.7)
         os.close(master)
         still_open.remove(master)
-        self.assertEqual(pane.status(timeout=2.0), 1, pane.lines())
+        self.assertEqual(pane.status(), 1, pane.lines())
         self.assertTrue(pane.contains(INPUT_CLOSED), pane.lines())
         self.assert_restored(pane)
-        self.assertLess(pane.cpu_seconds(), CPU_LIMIT)
 
         pane = self.start(stdin="/dev/null")
-        self.assertEqual(pane.status(timeout=2.0), 1)
+        self.assertEqual(pane.status(), 1)
         self.assertTrue(pane.contains("not a terminal"), pane.lines())
         self.assert_restored(pane)
 

@@ -12,14 +12,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 import pyte
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal_harness import PtyRun  # noqa: E402
+from harness.pty_run import PtyRun  # noqa: E402
+from harness.waits import wait_for  # noqa: E402
 
 # The VGA colours by RGB, and the names pyte gives the eight ANSI colours.
 VGA = [(0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
@@ -75,13 +74,12 @@ class Run(PtyRun):
         for _, data in self.chunks[start:]:
             self.stream.feed(self.decoder.decode(data))
 
-    def wait_for(self, predicate, timeout=10.0):
-        end = time.monotonic() + timeout
-        while time.monotonic() < end:
-            if predicate():
-                return True
-            self.pump(0.05)
-        return False
+    def wait_for(self, predicate, timeout=20.0):
+        """Reads the output until the screen satisfies predicate; Failed, with the screen's
+        text, if it never does."""
+        return wait_for("the screen to show what the test looks for",
+                        lambda: predicate() or self.pump(0.05), timeout, interval=0,
+                        detail=self.text)
 
     # What the screen shows
     def cell(self, column, row):

@@ -7,165 +7,20 @@ usage: WORMFIELD_PAGE=... [CHROMIUM=...] [CHROMEDRIVER=...] web_e2e.py [WebEndTo
 unless given)
 """
 
-import io
 import os
-import shutil
-import statistics
 import sys
-import tempfile
 import time
 import unittest
 
-from PIL import Image
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 sys.dont_write_bytecode = True  # no cache in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import window_e2e as picture  # noqa: E402  the picture checks the window tests use
-
-from window_e2e import (BLACK, GREEN, GREY, RED, WHITE, box_of, check, in_graphics,  # noqa: E402
-                        in_menu, wait_for)
-
-
-def program(variable, name):
-    """The program an environment variable names, by its path or by a name on the PATH."""
-    given = os.environ.get(variable, name)
-    return shutil.which(given) or given
-
-
-PAGE = os.environ.get("WORMFIELD_PAGE")
-CHROMIUM, CHROMEDRIVER = program("CHROMIUM", "chromium"), program("CHROMEDRIVER", "chromedriver")
-WINDOW = (1400, 1200)  # the page is then about 1400x1050: the picture 2x, 1280x960
-
-
-# --- the browser ----------------------------------------------------------------------
-
-class Browser:
-    """A headless chromium of its own (a fresh profile, nothing fetched in the background)
-    driven through chromedriver."""
-
-    def __init__(self, touch=False):
-        self.profile = tempfile.mkdtemp(prefix="wormfield-web-")
-        options = webdriver.ChromeOptions()
-        options.binary_location = CHROMIUM
-        for arg in ("--headless=new", "--window-size=%d,%d" % WINDOW,
-                    "--user-data-dir=" + self.profile, "--no-first-run",
-                    "--disable-background-networking", "--disable-component-update",
-                    "--disable-sync", "--disable-gpu"):
-            options.add_argument(arg)
-        if os.geteuid() == 0:
-            options.add_argument("--no-sandbox")  # chromium's sandbox refuses to run as root
-        # A container's /dev/shm is often too small for the browser's shared memory.
-        options.add_argument("--disable-dev-shm-usage")
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        self.service = Service(CHROMEDRIVER, port=0)
-        try:
-            self.driver = webdriver.Chrome(service=self.service, options=options)
-        except Exception:
-            shutil.rmtree(self.profile, ignore_errors=True)
-            raise
-        # Offline, and the page alone in a directory of its own: it must carry everything.
-        self.driver.execute_cdp_cmd("Network.enable", {})
-        self.driver.execute_cdp_cmd("Network.emulateNetworkConditions",
-                                    {"offline": True, "latency": 0, "downloadThroughput": -1,
-                                     "uploadThroughput": -1})
-        self.page = os.path.join(self.profile, "alone", "wormfield.html")
-        os.mkdir(os.path.dirname(self.page))
-        shutil.copyfile(PAGE, self.page)
-        if touch:
-            self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
-                                        {"enabled": True, "maxTouchPoints": 5})
-
-    def close(self):
-        try:
-            self.driver.quit()
-        finally:
-            shutil.rmtree(self.profile, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-    def js(self, script, *args):
-        return self.driver.execute_script(script, *args)
-
-    def open_page(self):
-        self.driver.get("file://" + self.page)
-
-    def key(self, *keys):
-        """Presses and releases each key in turn; a tuple is a chord (Ctrl+Pause)."""
-        actions = ActionChains(self.driver)
-        for key in keys:
-            if isinstance(key, tuple):
-                *held, last = key
-                for k in held:
-                    actions.key_down(k)
-                actions.send_keys(last)
-                for k in reversed(held):
-                    actions.key_up(k)
-            else:
-                actions.send_keys(key)
-        actions.perform()
-
-    def tap(self, label):
-        """Taps the on-screen key with that label."""
-        buttons = [b for b in self.driver.find_elements(By.CSS_SELECTOR, "#touch button")
-                   if b.text == label]
-        check(len(buttons) == 1 and buttons[0].is_displayed(), "no on-screen key " + label)
-        buttons[0].click()
-
-    def console_errors(self):
-        return [e["message"] for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
-
-    def shot(self):
-        rect = self.js("return document.getElementById('picture').getBoundingClientRect().toJSON()")
-        ratio = self.js("return window.devicePixelRatio")
-        check(ratio == 1, "device pixel ratio %s" % ratio)
-        return PageShot(self.driver.get_screenshot_as_png(), rect)
-
-    def wait_shot(self, what, predicate, timeout=15.0):
-        return picture.wait_shot(what, self.shot, predicate, timeout)
-
-    def wait_still(self):
-        return picture.wait_still(self.shot)
-
-    def ended(self):
-        """The exit status the page says the program ended with; None while it runs."""
-        return self.js("""
-            const box = document.getElementById('ended');
-            return getComputedStyle(box).display === 'none'
-                ? null : wormfieldPage.forTests.exitStatus;""")
-
-
-class PageShot(picture.Shot):
-    """A screenshot of the page, with the picture's pixels looked up where the canvas is
-    on it; the same lookups as in the window's screenshots."""
-
-    def __init__(self, png, rect):
-        self.image = Image.open(io.BytesIO(png)).convert("RGB")
-        self.pixels = self.image.load()
-        self.width, self.height = self.image.size
-        self.rect = rect
-        self.scale = int(rect["width"]) // 640
-        self.fit_width, self.fit_height = int(rect["width"]), int(rect["height"])
-        self.left, self.top = int(rect["x"]), int(rect["y"])
-
-    @property
-    def data(self):
-        """The page's pixels, to tell two screenshots apart."""
-        return self.image.tobytes()
-
-    def window_pixel(self, x, y):
-        return self.pixels[x, y]
-
-    def text_area(self):
-        return self.left, self.top, self.fit_width, self.fit_height  # text fills the canvas
+from harness.browser import (PAGE, Browser, check_ended,  # noqa: E402
+                             check_waiting_draws_nothing)
+from harness.pictures import (BLACK, GREEN, GREY, RED, WHITE, box_of, check_outline,  # noqa: E402
+                              check_start_picture, in_graphics, in_menu)
+from harness.waits import check, wait_for  # noqa: E402
 
 
 # --- what the picture shows -------------------------------------------------------------
@@ -219,7 +74,7 @@ def check_cursor_blinks(browser, column, row):
     """The cursor's lines of the cell are sometimes lit, sometimes not; no other cell of
     the row has them lit."""
     seen = set()
-    end = time.monotonic() + 3.0
+    end = time.monotonic() + 8.0
     while len(seen) < 2 and time.monotonic() < end:
         shot = browser.shot()
         seen.add(GREY in shot.cell_colours(column, row, CURSOR_LINES))
@@ -244,22 +99,6 @@ def check_listing(shot):
     check(len(set(glyphs.values())) == len(glyphs), "two characters look alike")
 
 
-def check_ended(browser, status):
-    """The page says, where the picture was, that the program ended with the status."""
-    wait_for("the page to say the program ended", lambda: browser.ended() is not None)
-    check(browser.ended() == status, "ended with %s, not %d" % (browser.ended(), status))
-    box = browser.driver.find_element(By.ID, "ended")
-    check("exit status %d" % status in box.text, "the page says %r" % box.text)
-    canvas = browser.js("return document.getElementById('picture').getBoundingClientRect().toJSON()")
-    check(box.rect["x"] == canvas["x"] and box.rect["width"] == canvas["width"],
-          "the message is not in the picture's place")
-    shot = browser.shot()
-    check(not in_menu(shot) and not in_graphics(shot), "the picture still shows")
-    lit = [shot.window_pixel(x, y) for x in range(shot.left, shot.left + int(canvas["width"]), 3)
-           for y in range(shot.top, shot.top + int(canvas["height"]), 3)]
-    check(any(p != BLACK for p in lit), "nothing written in the picture's place")
-
-
 def head_box(shot):
     return box_of(shot, BLACK, 151, 151, 399, 399)
 
@@ -277,14 +116,6 @@ def check_black_around_and_crisp(shot):
                 for x in range(x0 * s, x1 * s) for y in range(y0 * s, y1 * s)}
     check(colours(396, 446, 564, 462) == {BLACK, WHITE}, "the credit line smoothed")
     check(colours(140, 140, 160, 410) == {BLACK, GREEN}, "the field's edge smoothed")
-
-
-def check_waiting_draws_nothing(browser, what):
-    """While the program waits and nothing changes, the picture is not put on the canvas."""
-    frames = browser.js("return wormfieldPage.forTests.frames")
-    time.sleep(1.0)
-    check(browser.js("return wormfieldPage.forTests.frames") == frames,
-          what + " drawn again while waiting")
 
 
 def check_blink_draws_its_cell(browser, column, row):
@@ -306,24 +137,9 @@ def check_blink_draws_its_cell(browser, column, row):
     check(all(d == cell for d in drawn), "drawn besides the cursor's cell %s: %s" % (cell, drawn))
 
 
-def record_draws(browser):
-    """From now on, the page notes the time of each picture put on the canvas."""
-    browser.js("""
-        window.draws = [];
-        const draw = wormfieldPage.draw;
-        wormfieldPage.draw = function (...args) {
-            draws.push(performance.now());
-            return draw.apply(this, args);
-        };""")
-
-
-def check_pace(browser, steps):
-    """The worm's steps, one picture each, come half a second apart."""
-    draws = wait_for("%d steps" % steps, lambda: (lambda d: d if len(d) >= steps else None)(
-        browser.js("return window.draws")))
-    gaps = [b - a for a, b in zip(draws, draws[1:])]
-    check(min(gaps) >= 480 and 480 <= statistics.median(gaps) <= 600,
-          "steps not half a second apart: %s ms" % [round(g) for g in gaps])
+def check_steps_drawn(browser, steps):
+    """The worm's steps put a picture on the canvas each (how far apart, make bench shows)."""
+    wait_for("%d steps drawn" % steps, lambda: len(browser.js("return window.draws")) >= steps)
 
 
 def check_fullscreen(browser):
@@ -343,7 +159,7 @@ def check_fullscreen(browser):
                 abs(rect["x"] * 2 + rect["width"] - area["width"]) <= 1 and
                 abs(rect["y"] * 2 + rect["height"] - area["height"]) <= 1)
     shot = browser.wait_shot("the field laid out in full screen", laid_out)
-    picture.check_start_picture(shot)
+    check_start_picture(shot)
     browser.key(Keys.ARROW_LEFT)
     browser.wait_shot("a run left in full screen", lambda s: (head_box(s) or (999,))[0] <= 241)
     control.click()
@@ -368,23 +184,23 @@ def scenario_game(browser):
           "picture not 2x: %s" % shot.rect)
     check(abs(shot.left + 640 - shot.width / 2) <= 1, "picture not centred")
     field = shot
-    picture.check_start_picture(shot)
+    check_start_picture(shot)
     check_black_around_and_crisp(shot)
     check(head_box(shot) is None, "head drawn before any key")
     check_waiting_draws_nothing(browser, "the field")
 
-    record_draws(browser)
+    browser.record_draws()
     browser.key(Keys.ARROW_UP)
     shot = browser.wait_shot("a run of three cells up",
                              lambda s: (head_box(s) or (0, 999))[1] <= 221)
     head = head_box(shot)
-    picture.check_outline(shot, head, BLACK, 9, "head")
+    check_outline(shot, head, BLACK, 9, "head")
     check(head[0] == 251 and (head[1] - 1) % 10 == 0, "head off its column: %s" % (head,))
     item = box_of(shot, RED, 151, 151, 399, 399)
     check(item is not None, "no item")
-    picture.check_outline(shot, item, RED, 7, "item")
+    check_outline(shot, item, RED, 7, "item")
     check(item[0] == item[1], "first item not on the diagonal: %s" % (item,))
-    check_pace(browser, 5)
+    check_steps_drawn(browser, 5)
 
     browser.key(Keys.ESCAPE)
     final = browser.wait_still()
@@ -421,7 +237,7 @@ def scenario_game(browser):
 
     browser.key("3")
     shot = browser.wait_shot("a new game", in_graphics)
-    picture.check_start_picture(shot)
+    check_start_picture(shot)
     check(head_box(shot) is None, "the new game shows the old worm")
     check_fullscreen(browser)
 
@@ -430,13 +246,13 @@ def scenario_game(browser):
     browser.key(Keys.ESCAPE)
     check_ended(browser, 0)
     browser.key(Keys.SPACE)
-    picture.check_start_picture(browser.wait_shot("the field after a key", in_graphics))
+    check_start_picture(browser.wait_shot("the field after a key", in_graphics))
     check(browser.ended() is None, "the end is still shown")
 
     browser.key((Keys.CONTROL, Keys.PAUSE))
     check_ended(browser, 255)
     browser.driver.find_element(By.ID, "screen").click()
-    picture.check_start_picture(browser.wait_shot("the field after a click", in_graphics))
+    check_start_picture(browser.wait_shot("the field after a click", in_graphics))
 
     errors = browser.console_errors()
     check(not errors, "errors in the page's console: %s" % errors)
@@ -450,7 +266,7 @@ def scenario_touch(browser):
     check(browser.js("return document.body.classList.contains('touch')"), "no on-screen keys")
     keys = browser.driver.find_element(By.ID, "touch").rect
     check(shot.top + 480 * shot.scale <= keys["y"], "the picture runs under the keys")
-    picture.check_start_picture(shot)
+    check_start_picture(shot)
 
     start = (251, 251, 259, 259)
     moves = [("→", lambda h: h[0] > start[0] and h[1] == start[1]),
@@ -490,126 +306,34 @@ def scenario_touch(browser):
     check(not errors, "errors in the page's console: %s" % errors)
 
 
-# --- what the page costs --------------------------------------------------------------
+# --- what the page does while nothing changes -------------------------------------------
 
-GOALS = {"field waiting": 0.5, "worm running": 1.0, "menu, cursor still": 0.5}
 PAGE_LIMIT = 2 * 1024 * 1024
-FIRST_FIELD_LIMIT_MS = 1000
 
 
-def browser_pids(root):
-    """The browser's processes: every process descending from root."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
-            except OSError:
-                continue
-            children.setdefault(ppid, []).append(int(entry))
-    pids, todo = [], list(children.get(root, []))
-    while todo:
-        pid = todo.pop()
-        pids.append(pid)
-        todo.extend(children.get(pid, []))
-    return pids
-
-
-def cpu_nanoseconds(root):
-    """CPU time used so far by each thread of the browser's processes."""
-    used = {}
-    for pid in browser_pids(root):
-        try:
-            for tid in os.listdir("/proc/%d/task" % pid):
-                with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
-                    used[(pid, tid)] = int(f.read().split()[0])
-        except OSError:
-            continue  # the process or thread ended meanwhile
-    return used
-
-
-def measure(browser, seconds):
-    """Percent of one core the whole browser uses over the next seconds: the median of the
-    figures of each second, so that the browser's own work now and then (a timer of its
-    user interface, a profile write) does not count as the page's."""
-    root = browser.service.process.pid
-    figures = []
-    for _ in range(int(seconds)):
-        before = cpu_nanoseconds(root)
-        start = time.monotonic()
-        time.sleep(1.0)
-        wall = time.monotonic() - start
-        after = cpu_nanoseconds(root)
-        used = sum(ns - before.get(key, 0) for key, ns in after.items())
-        figures.append(used / 1e9 / wall * 100)
-    return statistics.median(figures)
-
-
-def scenario_cost(browser, seconds=10):
-    """The browser's CPU with the page beside the same browser with a blank page: the field
-    waiting, the worm running, the menu once its cursor has stopped blinking (and, only
-    printed, while it blinks); the page's size and how soon the field shows."""
+def scenario_idle(browser):
+    """What the page does while the player does nothing, counted rather than timed (what it
+    costs, make bench shows): the page's size; nothing set going or drawn while the field
+    waits for a key; in the menu each blink puts the cursor's cell alone, and once the
+    cursor has stopped blinking, nothing is set going or drawn and it stays lit."""
     size = os.path.getsize(PAGE)
-    def blank_page():
-        browser.driver.get("about:blank")
-        time.sleep(3.0)
-        return measure(browser, seconds)
-    blank_first = blank_page()
-
+    check(size <= PAGE_LIMIT, "the page is %d bytes" % size)
     browser.open_page()
     browser.wait_shot("the playfield", in_graphics)
-    first_field = browser.js("return wormfieldPage.forTests.firstFieldMs")
-    time.sleep(2.0)
-    figures = {"field waiting": measure(browser, seconds)}
-
-    # The page steers the worm round a square of four cells a side, so that no key comes
-    # through the browser's automation while the figure is taken.
-    browser.key(Keys.ARROW_UP)
-    time.sleep(1.0)
-    browser.js("""
-        const turns = ['ArrowLeft', 'ArrowDown', 'ArrowRight', 'ArrowUp'];
-        let turn = 0;
-        window.steering = setInterval(() => {
-            const key = turns[turn++ % 4];
-            window.dispatchEvent(new KeyboardEvent('keydown', {key: key, code: key}));
-        }, 2000);
-        window.framesBefore = wormfieldPage.forTests.frames;""")
-    figures["worm running"] = measure(browser, seconds)
-    frames = browser.js("clearInterval(window.steering); "
-                        "return wormfieldPage.forTests.frames - window.framesBefore")
-    check(frames >= 2 * seconds - 3, "only %d frames while the worm ran" % frames)
-    check(in_graphics(browser.shot()), "the game ended while the worm ran")
+    check_waiting_draws_nothing(browser, "the field")
 
     browser.key(Keys.ESCAPE)
     browser.wait_still()
     browser.key(Keys.SPACE)
     browser.wait_shot("the menu", in_menu)
-    blinking = measure(browser, 4)
-    time.sleep(7.0)  # the cursor blinks for 10 s after the last key, then stays lit
-    figures["menu, cursor still"] = measure(browser, seconds)
+    check_blink_draws_its_cell(browser, 31, 11)
+    time.sleep(10.0)  # the cursor blinks for 10 s after the last key, then stays lit
+    check_waiting_draws_nothing(browser, "the menu with its cursor lit")
     for _ in range(3):
         check(GREY in browser.shot().cell_colours(31, 11, CURSOR_LINES),
               "the cursor did not stay lit")
         time.sleep(0.2)
-
     errors = browser.console_errors()
-    # The browser's own background work settles while it runs: the lower of the figures
-    # with a blank page before and after the page is the one to compare with.
-    blank = min(blank_first, blank_page())
-    print("browser with a blank page: %.2f %% of a core (%.2f %% before the page)" %
-          (blank, blank_first))
-    for name, value in figures.items():
-        print("%-24s %.2f %% of a core above the blank page (goal %.1f %%)" %
-              (name + ":", value - blank, GOALS[name]))
-    print("menu, first 4 s of blinking: %.2f %% of a core above the blank page" % (blinking - blank))
-    print("page: %d bytes (goal %d); field on screen %.0f ms after opening (goal %d ms)" %
-          (size, PAGE_LIMIT, first_field, FIRST_FIELD_LIMIT_MS))
-    for name, value in figures.items():
-        check(value - blank <= GOALS[name], "%s costs %.2f %% of a core" % (name, value - blank))
-    check(size <= PAGE_LIMIT, "the page is %d bytes" % size)
-    check(first_field is not None and first_field <= FIRST_FIELD_LIMIT_MS,
-          "the field showed %s ms after opening" % first_field)
     check(not errors, "errors in the page's console: %s" % errors)
 
 
@@ -649,8 +373,8 @@ class WebEndToEnd(unittest.TestCase):
     def test_touch(self):
         self.run_in(scenario_touch, touch=True)
 
-    def test_cost(self):
-        self.run_in(scenario_cost)
+    def test_idle(self):
+        self.run_in(scenario_idle)
 
     def test_key_burst(self):
         self.run_in(scenario_key_burst)

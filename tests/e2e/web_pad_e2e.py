@@ -5,16 +5,17 @@ page loads, by pads the test pushes, in a headless chromium; no keyboard at all.
 usage: WORMFIELD_PAGE=... [CHROMIUM=...] [CHROMEDRIVER=...] web_pad_e2e.py [WebPads.test_NAME]
 """
 
-import os
 import sys
 import time
 import unittest
 
+from selenium.webdriver.common.by import By
+
 sys.dont_write_bytecode = True  # no cache in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import web_e2e as web  # noqa: E402
-from window_e2e import check, in_graphics, wait_for  # noqa: E402
-from window_pad_e2e import play_with_pads  # noqa: E402
+from harness.browser import Browser, check_ended, check_waiting_draws_nothing  # noqa: E402
+from harness.pads import play_with_pads  # noqa: E402
+from harness.pictures import in_graphics  # noqa: E402
+from harness.waits import check, wait_for  # noqa: E402
 
 # Pads of the standard mapping that the test connects and pushes, in place of the
 # browser's; it counts the page's calls for pads and the animation frames it asks for.
@@ -114,7 +115,7 @@ class Pads:
 
     def control(self):
         """Clicks the Game pads control; what it says then."""
-        control = self.browser.driver.find_element(web.By.ID, "pads")
+        control = self.browser.driver.find_element(By.ID, "pads")
         control.click()
         return control.text
 
@@ -150,7 +151,7 @@ def scenario_pads(browser):
     pads.connect()
     wait_for("the layout below the picture", lambda: "A or Start 3" in (pads.help() or ""))
     calls, frames = pads.counts()
-    web.check_waiting_draws_nothing(browser, "the field with an idle pad")
+    check_waiting_draws_nothing(browser, "the field with an idle pad", reading_pads=True)
     more_calls, more_frames = (b - a for a, b in zip((calls, frames), pads.counts()))
     check(0 < more_calls <= more_frames, "pads read %d times in %d frames" % (more_calls, more_frames))
     # Reading an idle pad changes nothing on the page, which would then be laid out anew.
@@ -167,7 +168,7 @@ def scenario_pads(browser):
 
     second = play_with_pads(pads, 0)
     pads.push(second, "b")  # Esc as soon as it is pushed
-    web.check_ended(browser, 0)
+    check_ended(browser, 0)
     pads.push(second, "b", False)
     pads.tap(second, "a")
     browser.wait_shot("the field after a button", in_graphics)
@@ -175,7 +176,7 @@ def scenario_pads(browser):
 
     pads.push(second, "back")
     pads.push(second, "start")
-    web.check_ended(browser, 255)
+    check_ended(browser, 255)
 
     pads.disconnect(second)
     wait_for("the layout to go", lambda: "push a button" in (pads.help() or ""))
@@ -194,7 +195,7 @@ def scenario_pads(browser):
 
 class WebPads(unittest.TestCase):
     def test_pads(self):
-        with web.Browser() as browser:
+        with Browser() as browser:
             scenario_pads(browser)
 
 

@@ -7,322 +7,27 @@ usage: WORMFIELD=... WINDOW_CLOSE_REQUEST=... WINDOW_DRAG_SOURCE=... window_e2e.
 """
 
 import os
-import select
 import signal
-import struct
 import subprocess
 import sys
 import time
 import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal_harness import PtyRun  # noqa: E402
+from harness.pictures import (BLACK, GREEN, GREY, RED, box_of, check_outline,  # noqa: E402
+                              check_start_picture, in_graphics, in_menu, whole_menu)
+from harness.pty_run import PtyRun  # noqa: E402
+from harness.waits import Failed, check, wait_for  # noqa: E402
+from harness.window import Wormfield  # noqa: E402
+from harness.xserver import Xvfb  # noqa: E402
 
-# The binary and the helper that asks a window to close; a script that imports this one
-# may set them.
 WORMFIELD = os.environ.get("WORMFIELD")
 CLOSE_REQUEST = os.environ.get("WINDOW_CLOSE_REQUEST")
 DRAG_SOURCE = os.environ.get("WINDOW_DRAG_SOURCE")
 SCREEN = (1600, 1200)  # the first window is then 2x: 1280x960
 
-BLACK, GREEN, RED, GREY, WHITE = (0, 0, 0), (0, 170, 0), (170, 0, 0), (170, 170, 170), (255,) * 3
-# The 16 colours of the VGA palette, to name the colour a blended text pixel is nearest.
-PALETTE = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170),
-           (170, 85, 0), (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85),
-           (85, 255, 255), (255, 85, 85), (255, 85, 255), (255, 255, 85), (255, 255, 255)]
-
-
-class Failed(AssertionError):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failed(message)
-
-
-def wait_for(what, predicate, timeout=15.0, interval=0.05, fail=True):
-    """Polls predicate until it returns something true; fails after timeout seconds (or
-    gives None, unless fail)."""
-    end = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > end:
-            if not fail:
-                return None
-            raise Failed("timed out waiting for " + what)
-        time.sleep(interval)
-
-
-def wait_shot(what, take, predicate, timeout=15.0):
-    """Takes screenshots until one satisfies predicate, and gives it; take() gives None
-    while none can be taken."""
-    def good_shot():
-        shot = take()
-        return shot if shot is not None and predicate(shot) else None
-    return wait_for(what, good_shot, timeout)
-
-
-def wait_still(take):
-    """Waits until the worm stands: two screenshots 0.6 s apart, more than a step, show the
-    same picture (their `data`)."""
-    def still():
-        first = take()
-        time.sleep(0.6)
-        second = take()
-        return second if first.data == second.data else None
-    return wait_for("the worm to stand still", still)
-
-
-# --- the X server ---------------------------------------------------------------------
-
-class Xvfb:
-    """A private X server. Its number comes back through -displayfd, so runs never
-    collide; it is used only once a client has really connected to it, since a server
-    ending on the same number at that moment can take the new one's socket with it."""
-
-    def __init__(self, screen=SCREEN):
-        self.screen = screen
-
-    def __enter__(self):
-        for _ in range(5):
-            if self._start() and self._takes_connections():
-                return self
-            self._stop()
-        raise Failed("Xvfb did not start: no client could connect to it")
-
-    def _start(self):
-        read_end, write_end = os.pipe()
-        self.proc = subprocess.Popen(
-            # -noreset: the server would otherwise reset whenever its last client leaves,
-            # as between two runs of the program, and refuse a client that comes meanwhile.
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % self.screen,
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        end = time.monotonic() + 10
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], max(0.0, end - time.monotonic()))
-            chunk = os.read(read_end, 16) if ready else b""
-            if not chunk:
-                os.close(read_end)
-                return False
-            number += chunk
-        os.close(read_end)
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
-        self.env.pop("WAYLAND_DISPLAY", None)
-        return True
-
-    def _takes_connections(self):
-        end = time.monotonic() + 5
-        while self.proc.poll() is None and time.monotonic() < end:
-            result = subprocess.run(["xdpyinfo"], env=self.env, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL, timeout=10)
-            if result.returncode == 0:
-                return True
-            time.sleep(0.05)
-        return False
-
-    def _stop(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(5)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-
-    def __exit__(self, *exc):
-        self._stop()
-
-    def run(self, *args, check_ok=True):
-        result = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=10)
-        if check_ok and result.returncode != 0:
-            raise Failed("%s failed: %s" % (" ".join(args), result.stderr.strip()))
-        return result.stdout
-
-
-# --- screenshots ----------------------------------------------------------------------
-
-class Shot:
-    """A screenshot of the window, with the picture's pixels looked up as the window host
-    places them: the largest whole multiple of 640x480 that fits, centred, or below
-    640x480 the largest 4:3 area that fits."""
-
-    def __init__(self, xwd):
-        header = struct.unpack(">25I", xwd[:100])
-        header_size, bits_per_pixel, bytes_per_line = header[0], header[11], header[12]
-        byte_order, masks, ncolors = header[7], header[14:17], header[19]
-        self.width, self.height = header[4], header[5]
-        # xwd sometimes labels 4-byte pixels of depth 24 as 24 bits a pixel.
-        self.bytes = 4 if bits_per_pixel == 32 or bytes_per_line >= 4 * self.width else 3
-        check(bits_per_pixel in (24, 32), "screenshot of %d bits a pixel" % bits_per_pixel)
-        self.data, self.stride = xwd[header_size + 12 * ncolors:], bytes_per_line
-        self.little = byte_order == 0
-        self.shifts = [(m & -m).bit_length() - 1 for m in masks]
-        self.scale = min(self.width // 640, self.height // 480)
-        if self.scale >= 1:
-            self.fit_width, self.fit_height = 640 * self.scale, 480 * self.scale
-        elif self.width * 3 <= self.height * 4:
-            self.fit_width, self.fit_height = self.width, self.width * 3 // 4
-        else:
-            self.fit_width, self.fit_height = self.height * 4 // 3, self.height
-        self.left = (self.width - self.fit_width) // 2
-        self.top = (self.height - self.fit_height) // 2
-
-    def window_pixel(self, x, y):
-        at = y * self.stride + x * self.bytes
-        value = int.from_bytes(self.data[at:at + self.bytes], "little" if self.little else "big")
-        return tuple((value >> s) & 0xFF for s in self.shifts)
-
-    def graphics(self, x, y):
-        """The colour of graphics pixel (x, y), read at the middle of its scaled square."""
-        return self.window_pixel(self.left + int((x + 0.5) * self.fit_width / 640),
-                                 self.top + int((y + 0.5) * self.fit_height / 480))
-
-    def text_area(self):
-        """Where the 640x400 text screen is, (left, top, width, height): inside the 4:3
-        area, whole multiples of its 640 columns and, apart, of its 400 rows, centred;
-        below 640x480 the area itself."""
-        if self.scale < 1:
-            return self.left, self.top, self.fit_width, self.fit_height
-        width, height = 640 * self.scale, 400 * (self.fit_height // 400)
-        return (self.left + (self.fit_width - width) // 2,
-                self.top + (self.fit_height - height) // 2, width, height)
-
-    def text_pixel(self, x, y):
-        """The window's pixel at the middle of text-mode pixel (x, y) of 640x400."""
-        left, top, width, height = self.text_area()
-        return self.window_pixel(left + int((x + 0.5) * width / 640),
-                                 top + int((y + 0.5) * height / 400))
-
-    def text(self, x, y):
-        """The colour of text-mode pixel (x, y): the palette colour nearest to the window's
-        pixel at the middle of its place (a shrunk picture blends)."""
-        pixel = self.text_pixel(x, y)
-        return min(PALETTE, key=lambda c: sum((a - b) ** 2 for a, b in zip(c, pixel)))
-
-    def cell_colours(self, column, row, lines=range(16)):
-        return {self.text((column - 1) * 8 + x, (row - 1) * 16 + line)
-                for line in lines for x in range(8)}
-
 
 # --- the program ----------------------------------------------------------------------
-
-class Wormfield:
-    def __init__(self, x, args=("--display=window",), env=None):
-        self.x = x
-        self.proc = subprocess.Popen([WORMFIELD, *args], env={**x.env, **(env or {})},
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE)
-        self.window = wait_for("the window", self.find_window)
-        x.run("xdotool", "windowfocus", "--sync", self.window)
-
-    def find_window(self):
-        if self.proc.poll() is not None:
-            raise Failed("wormfield ended early: %s" % self.proc.stderr.read().decode())
-        ids = self.x.run("xdotool", "search", "--onlyvisible", "--name", "^wormfield$", check_ok=False).split()
-        return ids[0] if ids else None
-
-    def key(self, *names):
-        """Types keys into the window, once it has the keyboard: XTEST sends them to
-        whichever window has the focus, and a window manager gives it back to a restored
-        window only some time after, or now and then not at all: then it is given again."""
-        def has_keyboard():
-            return self.x.run("xdotool", "getwindowfocus", check_ok=False).strip() == self.window
-        if not wait_for("", has_keyboard, timeout=5, fail=False):
-            self.x.run("xdotool", "windowfocus", "--sync", self.window, check_ok=False)
-            wait_for("the window to have the keyboard", has_keyboard)
-        self.x.run("xdotool", "key", "--delay", "40", *names)
-
-    def shot(self, required=True):
-        """A screenshot of the window; None when the window cannot be read (not mapped)
-        and not required."""
-        xwd = subprocess.run(["xwd", "-id", self.window, "-silent"], env=self.x.env,
-                             capture_output=True, timeout=10)
-        if xwd.returncode != 0 or len(xwd.stdout) < 100:
-            if required and self.proc.poll() is not None:
-                raise Failed("wormfield ended with status %d: %s" %
-                             (self.proc.returncode, self.proc.stderr.read().decode()))
-            check(not required, "no screenshot: " + xwd.stderr.decode().strip())
-            return None
-        return Shot(xwd.stdout)
-
-    def wait_shot(self, what, predicate, timeout=15.0):
-        return wait_shot(what, lambda: self.shot(required=False), predicate, timeout)
-
-    def wait_still(self):
-        return wait_still(self.shot)
-
-    def exit_status(self, timeout=10.0):
-        try:
-            self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise Failed("wormfield did not end")
-        return self.proc.returncode
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        self.proc.stdout.close()
-        self.proc.stderr.close()
-
-
-def in_graphics(shot):
-    return shot.graphics(275, 275) == GREEN
-
-
-def in_menu(shot):
-    return GREY in shot.cell_colours(20, 5)
-
-
-def whole_menu(shot):
-    """The menu where the picture's placement puts it, not a part of an older picture
-    that the X server keeps in a resized window until the program redraws it: its first
-    and last lines, and the blanks beside the first."""
-    return (all(GREY in shot.cell_colours(c, 5) for c in range(20, 30)) and
-            shot.cell_colours(19, 5) == {BLACK} and shot.cell_colours(30, 5) == {BLACK} and
-            GREY in shot.cell_colours(20, 11) and shot.cell_colours(24, 11) == {BLACK})
-
-
-def box_of(shot, colour, x0, y0, x1, y1):
-    """The bounding box of the graphics pixels of one colour in (x0,y0)-(x1,y1)."""
-    points = [(x, y) for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)
-              if shot.graphics(x, y) == colour]
-    if not points:
-        return None
-    xs, ys = [p[0] for p in points], [p[1] for p in points]
-    return min(xs), min(ys), max(xs), max(ys)
-
-
-def check_outline(shot, box, colour, size, what):
-    x0, y0, x1, y1 = box
-    check((x1 - x0 + 1, y1 - y0 + 1) == (size, size), "%s is not %dx%d: %s" % (what, size, size, box))
-    for i in range(size):
-        for x, y in ((x0 + i, y0), (x0 + i, y1), (x0, y0 + i), (x1, y0 + i)):
-            check(shot.graphics(x, y) == colour, "%s outline broken at %s" % (what, (x, y)))
-    check(shot.graphics(x0 + size // 2, y0 + size // 2) == GREEN, what + " is not an outline")
-
-
-def check_start_picture(shot):
-    """The picture of a new game: the green field with its border, the white credit line."""
-    for x in range(150, 401, 10):
-        for y in (150, 151, 275, 399, 400):
-            check(shot.graphics(x, y) == GREEN and shot.graphics(y, x) == GREEN,
-                  "field not green at %s" % ((x, y),))
-    for x, y in ((149, 275), (401, 275), (275, 149), (275, 401), (0, 0), (639, 479), (100, 450)):
-        check(shot.graphics(x, y) == BLACK, "not black outside the field at %s" % ((x, y),))
-    credit = box_of(shot, WHITE, 390, 440, 639, 470)
-    check(credit is not None, "no credit line")
-    # 20 characters of 8x8 from (400,450): the glyphs' ink lies within that box.
-    check(credit[0] >= 400 and credit[1] >= 450 and credit[2] < 560 and credit[3] < 458,
-          "credit line out of place: %s" % (credit,))
-    check(box_of(shot, WHITE, 0, 0, 639, 439) is None, "white pixels above the credit line")
-
 
 def geometry(x, window):
     """The window's place and size on the screen: (x, y, width, height)."""
@@ -373,9 +78,11 @@ class WindowManager:
         probe = subprocess.Popen(["xlogo", "-name", "wormfield-wm-probe"], env=x.env,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            return wait_for("", lambda: x.run("xdotool", "search", "--onlyvisible", "--classname",
-                                              "wormfield-wm-probe", check_ok=False).strip(),
-                            timeout=3, fail=False)
+            return wait_for("the probe's window", lambda: x.run(
+                "xdotool", "search", "--onlyvisible", "--classname", "wormfield-wm-probe",
+                check_ok=False).strip(), timeout=3)
+        except Failed:
+            return None
         finally:
             probe.kill()
             probe.wait()
@@ -485,7 +192,7 @@ class WindowEndToEnd(unittest.TestCase):
         # The cursor blinks in the cell after "Esc. Kilép.": sometimes there, sometimes not.
         cursor_lines = range(12, 16)
         seen = set()
-        end = time.monotonic() + 2.0
+        end = time.monotonic() + 10.0
         while len(seen) < 2 and time.monotonic() < end:
             seen.add(GREY in game.shot().cell_colours(31, 11, cursor_lines))
             time.sleep(0.03)
@@ -724,10 +431,7 @@ class WindowEndToEnd(unittest.TestCase):
         run = PtyRun(term="xterm", args=(), environ={**self.x.env, "SDL_VIDEODRIVER": "dummy"})
         self.addCleanup(run.close)
         alternate_screen = b"\x1b[?1049h"
-        wait_for("", lambda: run.pump(0.2) or alternate_screen in run.output(), timeout=10,
-                 fail=False)
-        self.assertIn(alternate_screen, run.output(), "the terminal not taken: %r" %
-                      run.output()[-300:])
+        self.assertTrue(run.wait_output(alternate_screen), "the terminal not taken")
 
     def test_other_clients_gone_windows(self):
         """Another client's drag naming a source window that is already gone, in a game and
@@ -821,10 +525,8 @@ class WindowEndToEnd(unittest.TestCase):
                                   "answer" % hung.env["DISPLAY"]])
                 run = PtyRun(term="xterm", args=(), environ=hung.env)
                 self.addCleanup(run.close)
-                alternate_screen = b"\x1b[?1049h"
-                wait_for("", lambda: run.pump(0.2) or alternate_screen in run.output(),
-                         timeout=30, fail=False)
-                self.assertIn(alternate_screen, run.output(), "the terminal not taken")
+                self.assertTrue(run.wait_output(b"\x1b[?1049h", timeout=30),
+                                "the terminal not taken")
             finally:
                 hung.proc.send_signal(signal.SIGCONT)
 

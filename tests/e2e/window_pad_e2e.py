@@ -6,144 +6,20 @@ told on its standard input; no keyboard at all.
 usage: WINDOW_PAD_DRIVER=... window_pad_e2e.py [WindowPads.test_NAME]
 """
 
-import os
-import subprocess
 import sys
 import time
 import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import window_e2e as e2e  # noqa: E402
-from window_e2e import BLACK, GREY, RED, box_of, check, in_graphics, in_menu  # noqa: E402
-
-DRIVER = os.environ.get("WINDOW_PAD_DRIVER")
-FIELD = (151, 151, 399, 399)
-
-
-class PadGame(e2e.Wormfield):
-    """The game in the window with pads driven through the driver's input."""
-
-    def __init__(self, x):
-        self.x = x
-        self.proc = subprocess.Popen([DRIVER], env=x.env, stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.pads = 0
-        self.window = e2e.wait_for("the window", self.find_window)
-
-    def pad(self, *commands):
-        for command in commands:
-            self.proc.stdin.write(command + "\n")
-            self.proc.stdin.flush()
-            answer = self.proc.stdout.readline().strip()
-            check(answer == "ok", "%r: %r" % (command, answer))
-
-    def connect(self):
-        """Plugs in a pad; its number."""
-        self.pad("attach")
-        self.pads += 1
-        return self.pads - 1
-
-    def disconnect(self, n):
-        self.pad("detach %d" % n)
-
-    def push(self, n, button, down=True):
-        self.pad("%s %d %s" % ("press" if down else "release", n, button))
-
-    def stick(self, n, x, y):
-        self.pad("stick %d %g %g" % (n, x, y))
-
-    def tap(self, n, button):
-        """Pushes a button and lets it go, as a person does: held for a tenth of a second."""
-        self.push(n, button)
-        time.sleep(0.1)
-        self.push(n, button, False)
-
-    def title(self):
-        return self.x.run("xdotool", "getwindowname", self.window).strip()
-
-    def main_thread_wakes(self):
-        """How often the program's main thread has slept and woken so far."""
-        with open("/proc/%d/task/%d/status" % (self.proc.pid, self.proc.pid)) as status:
-            for line in status:
-                if line.startswith("voluntary_ctxt_switches:"):
-                    return int(line.split()[1])
-        raise e2e.Failed("no context switches in the status")
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        for stream in (self.proc.stdin, self.proc.stdout, self.proc.stderr):
-            try:
-                stream.close()
-            except BrokenPipeError:  # input it had not read when it ended
-                pass
-
-
-def head_of(shot):
-    return box_of(shot, BLACK, *FIELD)
-
-
-def listing(shot):
-    """The coordinate listing: its first line's dashes at the top left, no menu."""
-    return GREY in shot.cell_colours(3, 1) and not in_menu(shot)
-
-
-def count(shot):
-    """The collected count: one line at (20,10) and nothing at the top."""
-    return GREY in shot.cell_colours(20, 10) and shot.cell_colours(1, 1) == {BLACK}
-
-
-def play_with_pads(game, first):
-    """A game and every menu entry with pads alone, on `game` (the window or the page) with
-    pad `first` connected and its field waiting: the stick and the d-pad steer, a shoulder
-    stops the worm, B ends the game, A closes the final picture and the reports, X and Y
-    show them, Start starts a game; then a second pad plugged in and the first pulled out
-    plays it to the menu. The second pad's number."""
-    game.stick(first, 1, 0)  # pushed right, held past the repeat's delay
-    start = game.wait_shot("the head", head_of)
-    time.sleep(0.7)
-    game.stick(first, 0, 0)
-    game.tap(first, "lb")  # any key: the worm stops
-    shot = game.wait_still()
-    head = head_of(shot)
-    check(head[1] == 251 and head[0] > head_of(start)[0], "the worm did not go right: %s" % (head,))
-    check(box_of(shot, RED, *FIELD) is not None, "no item")
-    game.tap(first, "down")
-    game.wait_shot("the d-pad turning the worm down",
-                   lambda s: (head_of(s) or (0, 0, 0, 0))[3] > head[3])
-    game.tap(first, "rb")
-    game.wait_still()
-
-    game.tap(first, "b")  # Esc: the game ends, its picture stays
-    time.sleep(0.4)
-    check(in_graphics(game.shot()), "final picture did not stay until a button")
-    game.tap(first, "a")
-    game.wait_shot("the menu", in_menu)
-    for button, report, shows in (("x", "the coordinate listing", listing),
-                                  ("y", "the collected count", count)):
-        game.tap(first, button)
-        game.wait_shot(report, shows)
-        game.tap(first, "a")
-        game.wait_shot("the menu after " + report, in_menu)
-
-    game.tap(first, "start")
-    game.wait_shot("a new game", in_graphics)
-    second = game.connect()
-    game.disconnect(first)
-    game.tap(second, "up")
-    game.wait_shot("the head going up", lambda s: (head_of(s) or (0, 999))[1] < 251)
-    game.tap(second, "back")
-    time.sleep(0.4)
-    game.tap(second, "a")
-    game.wait_shot("the menu", in_menu)
-    return second
+from harness.pads import PadGame, play_with_pads  # noqa: E402
+from harness.pictures import in_graphics  # noqa: E402
+from harness.waits import check, wait_for  # noqa: E402
+from harness.xserver import Xvfb  # noqa: E402
 
 
 class WindowPads(unittest.TestCase):
     def setUp(self):
-        x = e2e.Xvfb()
+        x = Xvfb()
         x.__enter__()
         self.addCleanup(x.__exit__)
         self.x = x
@@ -160,12 +36,12 @@ class WindowPads(unittest.TestCase):
         game.wait_shot("the playfield", in_graphics)
         check(game.title() == "wormfield", "title without a pad: %r" % game.title())
         first = game.connect()
-        e2e.wait_for("the layout in the title", lambda: "A or Start 3" in game.title())
+        wait_for("the layout in the title", lambda: "A or Start 3" in game.title())
 
         second = play_with_pads(game, first)
         check("A or Start 3" in game.title(), "layout gone with a pad still there")
         game.disconnect(second)
-        e2e.wait_for("the title without a pad", lambda: game.title() == "wormfield")
+        wait_for("the title without a pad", lambda: game.title() == "wormfield")
         game.push(game.connect(), "b")  # Esc as soon as it is pushed
         self.assertEqual(game.exit_status(), 0)
 
