@@ -1,7 +1,9 @@
-# The user's entry: installs what is missing, builds into build/, runs the game or the tests;
+# The user's entry: installs what is missing, builds into build/, runs the game or the tests
+# (all of them, or the unit tests alone for a quick check);
 # also the sanitizer build, the browser page, fuzzing, benchmarks, installing, the Debian
 # package and the README's pictures.
 BUILD ?= build
+CHECK_BUILD ?= build-check
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
@@ -16,7 +18,7 @@ SANITIZER_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1
 SANITIZER_E2E_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=0
 
-.PHONY: all deps configure build run test sanitize-build web fuzz bench install package screenshots clean
+.PHONY: all deps configure build run check test sanitize-build web fuzz bench install package screenshots clean
 
 all: build
 
@@ -43,6 +45,13 @@ web: configure
 	@emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	  -DWORMFIELD_MAKE_GLYPHS=$(abspath $(BUILD))/platform/glyphs/wormfield_make_glyphs >/dev/null
 	@cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The quick loop: the unit tests and the fuzz replays alone, in a build of their own that
+# needs only the compiler, CMake and the libraries.
+check:
+	@cmake -S . -B $(CHECK_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWORMFIELD_QUICK_TESTS=ON >/dev/null
+	@cmake --build $(CHECK_BUILD) -j $(JOBS)
+	@ctest --test-dir $(CHECK_BUILD) --output-on-failure -j $(JOBS)
 
 test: build sanitize-build web
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -72,4 +81,4 @@ screenshots: build
 	@scripts/screenshots $(BUILD)/wormfield docs
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(CHECK_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WEB_BUILD)
