@@ -53,7 +53,9 @@ unsigned ModsOfParameter(int parameter) {
 // What follows the Esc of a key's sequence, as bits: a control sequence ("["), an SS3 one
 // ("O"), or the Linux console's function keys ("[[").
 constexpr unsigned kCsi = 1, kSs3 = 2, kConsole = 4;
-constexpr int kAnyNumber = -1;
+// A sequence's number when it has none, and the mark of a row that takes any number or none:
+// two values, so that the one is never taken for the other.
+constexpr int kNoNumber = -1, kAnyNumber = -2;
 
 // A key by the sequence that names it: its introducer, its final byte and, for "Esc [ n ~"
 // keys, its number. Shift keys come in xterm's modifier parameter, or with the sequence
@@ -161,14 +163,14 @@ std::optional<KeyPress> PressOfSequence(std::string_view seq) {
   const unsigned introducer = console ? kConsole : seq[0] == '[' ? kCsi : kSs3;
   char final = seq.back();
   const std::string_view body = seq.substr(console ? 2 : 1, seq.size() - (console ? 3 : 2));
-  int parameters[2] = {-1, -1};
+  int parameters[2] = {kNoNumber, kNoNumber};
   int count = 0;
   for (const char c : body) {
     if (c == ';') {
       if (++count >= 2) return std::nullopt;
     } else if (c >= '0' && c <= '9') {
       int& p = parameters[count];
-      p = (p < 0 ? 0 : p) * 10 + (c - '0');
+      p = (p == kNoNumber ? 0 : p) * 10 + (c - '0');
       if (p > 1000) return std::nullopt;
     } else {
       return std::nullopt;  // private markers (mouse reports) and intermediates: no keys
