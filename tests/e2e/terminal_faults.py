@@ -24,7 +24,7 @@ import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from harness.pane import CREDIT, CREDIT_AT, MENU, MENU_TITLE, PaneTestCase, listing  # noqa: E402
-from harness.pty_run import UTF8, PtyRun  # noqa: E402
+from harness.pty_run import BINARY, UTF8, PtyRun  # noqa: E402
 from harness.waits import Failed, wait_for  # noqa: E402
 
 INPUT_CLOSED = "wormfield: the terminal's input has closed"
@@ -360,6 +360,27 @@ class TerminalFaults(PaneTestCase):
         self.assertTrue(program.wait_output("===Men".encode(), since=mark))
         program.send(b"\x1b", pause=0.3)
         self.assertEqual(program.finish(), (0, ""))
+
+    def test_out_of_memory_gives_the_terminal_back(self):
+        """A kitty picture as large as a terminal of 65000 pixels allows, with too little
+        memory to encode it: the terminal is given back whole and one line says why."""
+        with open(BINARY, "rb") as binary:
+            if b"libasan" in binary.read():
+                self.skipTest("the sanitizers need more address space than any limit leaves")
+        master, slave = os.openpty()
+        fresh = termios.tcgetattr(slave)
+        os.close(master)
+        os.close(slave)
+
+        def little_memory():
+            resource.setrlimit(resource.RLIMIT_AS, (50 << 20, 50 << 20))
+        program = PtyRun(1000, 400, args=("--display=terminal", "--graphics=kitty"),
+                         environ={**os.environ, **UTF8}, cell=(65, 163),
+                         before_exec=little_memory, stderr=True)
+        self.addCleanup(program.close)
+        self.assertEqual(program.finish(), (1, "wormfield: out of memory\n"))
+        self.assertIn(b"\x1b[?1049l", program.output(), "the normal screen not given back")
+        self.assertEqual(program.settings, fresh)
 
     # -----------------------------------------------------------------------------------
     # Signals
