@@ -58,6 +58,8 @@ class PipeTerminal {
   PipeTerminal(const PipeTerminal&) = delete;
   PipeTerminal& operator=(const PipeTerminal&) = delete;
 
+  pc::term::KeyInput& keys() { return *keys_; }
+
   void Send(const std::string& bytes) {
     ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
@@ -330,6 +332,44 @@ TEST(KeyDecoding, KeysOfTerminalDescriptionsAreTheirKeys) {
     pc::term::ForgetType();
   }
   EXPECT_GT(tried, 100) << "the descriptions name the keys";
+}
+
+// The terminal's replies, whole or split anywhere after their Esc, alone or among keys, are
+// set apart whole and never read as keys.
+TEST(KeyDecoding, RepliesAreSetApartAndNeverKeys) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  const std::string kitty = "\x1b_Gi=31;OK\x1b\\";
+  const std::string attributes = "\x1b[?63;1;2;4;6;9;15;16;17;18;21;22;28c";  // past 16 bytes
+  const std::string mode = "\x1b[?2026;2$y", flags = "\x1b[?0u", cell = "\x1b[6;16;8t";
+  const struct {
+    const char* name;
+    std::vector<std::string> parts;
+    std::string replies;
+    std::vector<InputEvent> keys;
+  } cases[] = {
+      {"whole",
+       {kitty + mode + flags + cell + attributes},
+       kitty + mode + flags + cell + attributes,
+       {}},
+      {"among keys",
+       {"a\x1b[C" + kitty + "b" + attributes + "\x1b[D"},
+       kitty + attributes,
+       {K('a'), X(77), K('b'), X(75)}},
+      {"split in the string", {"\x1b_Gi=3", "1;O", "K\x1b", "\\q"}, kitty, {K('q')}},
+      {"split after the marker", {"\x1b[", "?62;", "4", "c"}, "\x1b[?62;4c", {}},
+      {"split in a window report", {"\x1b[6;1", "6;8tz"}, cell, {K('z')}},
+      {"split in a mode report", {"\x1b[?2026;", "2$", "y"}, mode, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The pauses of 300 ms are longer than the escape delay: only the wait for replies
+    // keeps them together.
+    PipeTerminal terminal(pc::term::kEscapeDelayMs);
+    terminal.keys().ExpectReplies(true);
+    EXPECT_EQ(Describe(terminal.Feed(c.parts, 300)), Describe(c.keys));
+    EXPECT_EQ(terminal.keys().TakeReplies(), c.replies);
+    EXPECT_EQ(terminal.keys().TakeReplies(), "");
+  }
 }
 
 }  // namespace

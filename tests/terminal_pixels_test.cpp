@@ -2,23 +2,15 @@
 // libsixel's decoder, kitty images from base64 and zlib) onto a model of the terminal's
 // pixels and compared with the surface; the scale that fits; reading the terminal's answers.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <sixel.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "platform/surface.h"
@@ -379,6 +371,7 @@ TEST(TerminalAnswers, RepliesOfRealTerminalsAreRead) {
     int attributes;  // device attributes replies
     bool sixel, kitty;
     int sixel_width, cell_width, window_width;
+    bool kitty_keyboard = false, synchronized = false;
   } rows[] = {
       {"xterm as a VT340", "\x1b[?63;1;2;4;6;9;15;16;22;28c", 1, true, false, 0, 0, 0},
       {"xterm's sixel size", "\x1b[?2;0;1000;1000S\x1b[?63;1;2;4c", 1, true, false, 1000, 0, 0},
@@ -391,6 +384,13 @@ TEST(TerminalAnswers, RepliesOfRealTerminalsAreRead) {
       {"typed keys around a reply", "ab\x1b[A\x1b[?64;4cq", 1, true, false, 0, 0, 0},
       {"a failed sixel size", "\x1b[?2;3;0;0S\x1b[?62;4c", 1, true, false, 0, 0, 0},
       {"cut off", "\x1b_Gi=31;OK\x1b\\\x1b[?62;", 0, false, true, 0, 0, 0},
+      {"kitty's keyboard and synchronized output", "\x1b[?0u\x1b[?2026;2$y\x1b[?62;c", 1, false,
+       false, 0, 0, 0, true, true},
+      {"synchronized output set", "\x1b[?2026;1$y\x1b[?62;c", 1, false, false, 0, 0, 0, false,
+       true},
+      {"mode 2026 unknown", "\x1b[?2026;0$y\x1b[?62;c", 1, false, false, 0, 0, 0},
+      {"another mode's report", "\x1b[?2027;1$y\x1b[?1;2c", 1, false, false, 0, 0, 0},
+      {"a keyboard mode of another kind", "\x1b[>1u\x1b[?1;2c", 1, false, false, 0, 0, 0},
       {"nothing", "", 0, false, false, 0, 0, 0},
   };
   for (const Row& row : rows) {
@@ -402,6 +402,29 @@ TEST(TerminalAnswers, RepliesOfRealTerminalsAreRead) {
     EXPECT_EQ(answers.sixel_width, row.sixel_width);
     EXPECT_EQ(answers.cell_width, row.cell_width);
     EXPECT_EQ(answers.window_width, row.window_width);
+    EXPECT_EQ(answers.kitty_keyboard, row.kitty_keyboard);
+    EXPECT_EQ(answers.synchronized, row.synchronized);
+  }
+}
+
+// Whatever is asked, the device attributes go last, and every query's reply is one that
+// ReadAnswers reads: the queries and the replies agree.
+TEST(TerminalAnswers, TheDeviceAttributesAreAskedLast) {
+  using pc::term::Queries;
+  for (const bool images : {false, true}) {
+    for (const bool kitty : {false, true}) {
+      for (const bool sizes : {false, true}) {
+        SCOPED_TRACE(std::to_string(images) + std::to_string(kitty) + std::to_string(sizes));
+        const std::string queries = Queries(images, kitty, sizes);
+        EXPECT_TRUE(queries.ends_with("\x1b[c"));
+        EXPECT_EQ(queries.find("\x1b[c"), queries.size() - 3);
+        EXPECT_NE(queries.find("\x1b[?u"), std::string::npos);
+        EXPECT_NE(queries.find("\x1b[?2026$p"), std::string::npos);
+        EXPECT_EQ(queries.find("\x1b_Gi=31,") != std::string::npos, images && kitty);
+        EXPECT_EQ(queries.find("\x1b[?2;1;0S") != std::string::npos, images);
+        EXPECT_EQ(queries.find("\x1b[14t\x1b[16t") != std::string::npos, images && sizes);
+      }
+    }
   }
 }
 
@@ -451,114 +474,6 @@ TEST(TerminalAnswers, AbsurdGeometryGivesHalfBlocksOrABoundedPicture) {
   const auto kitty = PixelScreenFor(GraphicsChoice::kKitty, {}, 1000, 400, 65535, 65535);
   ASSERT_NE(kitty, nullptr);
   EXPECT_EQ(kitty->ScaleFor(1000, 400), 5);  // the memory budget's, not 65535 pixels' 102
-}
-
-// A pseudo-terminal of 120x40 cells of 6x13 pixels whose other end plays the terminal: it
-// answers each query it is sent with the reply given, or never.
-class PlayedTerminal {
- public:
-  explicit PlayedTerminal(std::vector<std::pair<std::string, std::string>> replies) {
-    for (auto& [query, reply] : replies) replies_.push_back({query, reply, 0});
-    EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
-    const winsize size{40, 120, 720, 520};
-    ioctl(slave_, TIOCSWINSZ, &size);
-    player_ = std::thread([this] { Play(); });
-  }
-  ~PlayedTerminal() {
-    close(slave_);  // the player sees the end
-    player_.join();
-    close(master_);
-  }
-  int fd() const { return slave_; }
-  std::string Sent() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return sent_;
-  }
-
- private:
-  void Play() {
-    for (;;) {
-      pollfd in{master_, POLLIN, 0};
-      if (poll(&in, 1, 2000) <= 0 || (in.revents & POLLIN) == 0) return;
-      char chunk[512];
-      const ssize_t n = read(master_, chunk, sizeof chunk);
-      if (n <= 0) return;
-      std::lock_guard<std::mutex> lock(mutex_);
-      sent_.append(chunk, static_cast<std::size_t>(n));
-      for (Reply& r : replies_) {
-        // Each time the query comes, once.
-        for (std::size_t at; (at = sent_.find(r.query, r.from)) != std::string::npos;) {
-          r.from = at + r.query.size();
-          if (write(master_, r.reply.data(), r.reply.size()) < 0) return;
-        }
-      }
-    }
-  }
-
-  int master_ = -1, slave_ = -1;
-  struct Reply {
-    std::string query, reply;
-    std::size_t from;  // where the next query is looked for
-  };
-  std::vector<Reply> replies_;
-  std::thread player_;
-  std::mutex mutex_;
-  std::string sent_;
-};
-
-TEST(AskTerminal, ASixelTerminalIsAskedTwiceAndItsSettingsArePutBack) {
-  PlayedTerminal terminal(
-      {{"\x1b[?2;1;0S", "\x1b[?2;0;1000;1000S"}, {"\x1b[c", "\x1b[?63;1;2;4;6c"}});
-  termios before{};
-  tcgetattr(terminal.fd(), &before);
-  const pc::term::TerminalAnswers answers =
-      pc::term::AskTerminal(terminal.fd(), terminal.fd(), 2000);
-  EXPECT_TRUE(answers.attributes);
-  EXPECT_TRUE(answers.sixel);
-  EXPECT_FALSE(answers.kitty);
-  EXPECT_EQ(answers.sixel_width, 1000);
-  termios after{};
-  tcgetattr(terminal.fd(), &after);
-  EXPECT_EQ(before.c_lflag, after.c_lflag) << "the terminal's settings are not put back";
-  // The kernel knows the pixels: the terminal is not asked for them.
-  EXPECT_EQ(terminal.Sent().find("\x1b[14t"), std::string::npos);
-
-  std::unique_ptr<PixelScreen> screen =
-      pc::term::OpenPixelScreen(pc::term::GraphicsChoice::kAuto, terminal.fd(), terminal.fd());
-  ASSERT_NE(screen, nullptr);
-  EXPECT_EQ(screen->Protocol(), ImageProtocol::kSixel);
-  EXPECT_EQ(screen->ScaleFor(120, 40), 1);
-}
-
-TEST(AskTerminal, ATerminalThatAnswersNothingGetsHalfBlocksUnlessAProtocolIsForced) {
-  PlayedTerminal terminal({});
-  const pc::term::TerminalAnswers answers = pc::term::AskTerminal(terminal.fd(), terminal.fd(), 50);
-  EXPECT_FALSE(answers.attributes);
-  EXPECT_NE(terminal.Sent().find("\x1b_Gi=31,"), std::string::npos) << "no kitty query";
-  EXPECT_NE(terminal.Sent().find("\x1b[c"), std::string::npos) << "no device attributes query";
-  EXPECT_EQ(
-      pc::term::OpenPixelScreen(pc::term::GraphicsChoice::kAuto, terminal.fd(), terminal.fd()),
-      nullptr);
-  std::unique_ptr<PixelScreen> forced =
-      pc::term::OpenPixelScreen(pc::term::GraphicsChoice::kKitty, terminal.fd(), terminal.fd());
-  ASSERT_NE(forced, nullptr);
-  EXPECT_EQ(forced->Protocol(), ImageProtocol::kKitty);
-  EXPECT_EQ(forced->ScaleFor(120, 40), 1);  // from the kernel's pixels
-}
-
-TEST(AskTerminal, InsideGnuScreenTheKittyQueryIsNotPut) {
-  // screen would show the query as its status line's text.
-  setenv("STY", "4242.pts-1.host", 1);
-  PlayedTerminal terminal(
-      std::vector<std::pair<std::string, std::string>>{{"\x1b[c", "\x1b[?1;2c"}});
-  const pc::term::TerminalAnswers answers =
-      pc::term::AskTerminal(terminal.fd(), terminal.fd(), 2000);
-  unsetenv("STY");
-  EXPECT_TRUE(answers.attributes);
-  EXPECT_EQ(terminal.Sent().find("\x1b_G"), std::string::npos);
-  EXPECT_EQ(
-      pc::term::OpenPixelScreen(pc::term::GraphicsChoice::kAuto, terminal.fd(), terminal.fd()),
-      nullptr);
 }
 
 }  // namespace

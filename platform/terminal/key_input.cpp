@@ -28,8 +28,7 @@ constexpr int kCtrlC = 3;
 constexpr int kCtrlZ = 26;
 constexpr int kCan = 24, kSub = 26;  // cancel a string sequence
 constexpr int kEscByte = ascii::kEsc;
-constexpr int kDel = 127;                    // what most terminals send for Backspace
-constexpr std::size_t kMaxKeySequence = 16;  // longer sequences are no keys
+constexpr int kDel = 127;  // what most terminals send for Backspace
 
 // The PC keystroke of a key with these shift keys added; nothing for no key.
 std::optional<Key> Stroke(std::optional<KeyPress> press, unsigned added_mods = 0) {
@@ -365,11 +364,15 @@ void KeyInput::TakeEscape(std::vector<InputEvent>& events) {
     } else if (c == 'O') {
       Push(events, ReadSs3(alt));
     } else if (c == ']' || c == 'P' || c == '_') {
-      // OSC, DCS and APC strings (reports of other programs' queries), or Alt with the
-      // character when nothing follows.
-      const int next = NextByteOfSequence();
+      // OSC, DCS and APC strings (reports of other programs' queries, our kitty graphics
+      // query's reply), or Alt with the character when nothing follows.
+      const int next = c == '_' ? NextByteOfReply() : NextByteOfSequence();
       if (next == kNone) {
         Push(events, Stroke(KeyTyping(static_cast<std::uint8_t>(c)), mod::kAlt));
+      } else if (c == '_' && next == 'G') {
+        std::string reply = "\x1b_";
+        if (DropStringSequence(next, &reply) && reply.size() < kMaxReply)
+          replies_ += reply + "\x1b\\";
       } else {
         DropStringSequence(next);
       }
@@ -387,16 +390,16 @@ void KeyInput::TakeEscape(std::vector<InputEvent>& events) {
 // Reads a control sequence's parameters and final byte onto what was read of it. A byte that
 // cannot belong to it ends it and is read again as the next key. Only a sequence short
 // enough to be a key is kept; a longer one is still read to its end.
-std::optional<std::string> KeyInput::ReadSequenceTail(std::string seq, int c) {
+std::optional<std::string> KeyInput::ReadSequenceTail(std::string seq, int c, std::size_t longest) {
   bool too_long = false;
-  for (;; c = NextByteOfSequence()) {
+  for (;; c = NextByteOfReply()) {
     if (c == kNone) return std::nullopt;  // cut off
     if (c < 0x20 || c > 0x7E) {           // neither a parameter, an intermediate nor the final
       Unread();
       return std::nullopt;
     }
     const bool final = c >= 0x40 || (!too_long && EndsRxvtShift(seq, c));
-    if (seq.size() < kMaxKeySequence) {
+    if (seq.size() < longest) {
       seq += static_cast<char>(c);
     } else {
       too_long = true;
@@ -407,8 +410,13 @@ std::optional<std::string> KeyInput::ReadSequenceTail(std::string seq, int c) {
 
 // Called after "Esc [": the key the control sequence names, if any.
 std::optional<Key> KeyInput::ReadControlSequence(unsigned mods) {
-  const int c = NextByteOfSequence();
+  const int c = NextByteOfReply();
   if (c == kNone) return Stroke(KeyTyping('['), mod::kAlt);  // Alt with '['
+  if (c == '?') {  // a private marker: a reply, never a key
+    if (const std::optional<std::string> reply = ReadSequenceTail("[", c, kMaxReply))
+      replies_ += "\x1b" + *reply;
+    return std::nullopt;
+  }
   if (c == 'M') {  // an X10 mouse report: three bytes follow
     DropX10Report();
     return std::nullopt;
@@ -424,6 +432,10 @@ std::optional<Key> KeyInput::ReadControlSequence(unsigned mods) {
   }
   const std::optional<std::string> seq = ReadSequenceTail("[", c);
   if (!seq) return std::nullopt;
+  if (seq->back() == 't') {  // a window report: the text area's or a cell's pixels
+    replies_ += "\x1b" + *seq;
+    return std::nullopt;
+  }
   return Stroke(PressOfSequence(*seq), mods);
 }
 
@@ -446,19 +458,22 @@ std::optional<Key> KeyInput::ReadSs3(unsigned mods) {
 }
 
 // Reads a string sequence (OSC, DCS, APC) from its first byte to its end: BEL or ST
-// (Esc \), or CAN or SUB, which cancel it; whatever its length.
-void KeyInput::DropStringSequence(int first) {
-  for (int c = first;; c = NextByteOfSequence()) {
-    if (c == kNone || c == kBel || c == kCan || c == kSub) return;
+// (Esc \\), or CAN or SUB, which cancel it; whatever its length. With kept, a reply is
+// awaited: its bytes before the ST go there, up to kMaxReply of them. True when it ended by
+// ST.
+bool KeyInput::DropStringSequence(int first, std::string* kept) {
+  auto next_byte = [&] { return kept != nullptr ? NextByteOfReply() : NextByteOfSequence(); };
+  for (int c = first;; c = next_byte()) {
+    if (c == kNone || c == kBel || c == kCan || c == kSub) return false;
     if (c == kEscByte) {
-      const int next = NextByteOfSequence();
-      if (next == kNone) return;
-      if (next != '\\') {  // an Esc of its own, read again with what follows
-        Unread();
-        Unread();
-      }
-      return;
+      const int next = next_byte();
+      if (next == kNone) return false;
+      if (next == '\\') return true;
+      Unread();  // an Esc of its own, read again with what follows
+      Unread();
+      return false;
     }
+    if (kept != nullptr && kept->size() < kMaxReply) *kept += static_cast<char>(c);
   }
 }
 

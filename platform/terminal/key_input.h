@@ -1,8 +1,10 @@
 // Keys from the terminal: the bytes it sends (escape sequences, UTF-8, control bytes) read
 // straight from its descriptor and turned into the PC's keystrokes, with Ctrl-C as
-// Ctrl-Break and sequences that are no keys dropped whole.
+// Ctrl-Break, the terminal's replies to queries set apart and other sequences that are no
+// keys dropped whole.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -22,6 +24,9 @@ inline constexpr int kEscapeDelayMs = 100;
 // Bytes that follow an Esc this soon were sent with it: Alt with a key. A key pressed later
 // is a key of its own after a lone Esc, unless it goes on a sequence ('[' or 'O').
 inline constexpr int kSentTogetherMs = 10;
+// While replies are awaited, how long the bytes of a sequence begun may come apart: a link
+// with jitter splits a reply at any point.
+inline constexpr int kReplyGapMs = 2000;
 
 // One thing the player did at the keyboard.
 struct InputEvent {
@@ -62,26 +67,44 @@ class KeyInput {
   // The most reads of the terminal one ReadAvailable starts, each of a buffer's size.
   static constexpr int kReadsPerCall = 16;
 
+  // While replies to queries are awaited, a sequence begun may come apart by up to
+  // kReplyGapMs rather than the escape delay (a lone Esc still waits the escape delay).
+  void ExpectReplies(bool expecting) { expecting_replies_ = expecting; }
+  // The terminal's replies read since the last call, each whole, in order: control sequences
+  // with a private marker ("Esc [ ? 62 ; 4 c"), window reports ("Esc [ 4 ; h ; w t") and
+  // kitty graphics replies ("Esc _ G ... Esc \\"). They never become keys.
+  std::string TakeReplies() { return std::exchange(replies_, {}); }
+
  private:
-  static constexpr int kNone = -1;  // no byte came in time
+  static constexpr int kNone = -1;                    // no byte came in time
+  static constexpr std::size_t kMaxKeySequence = 16;  // longer sequences are no keys
+  static constexpr std::size_t kMaxReply = 512;       // longer replies are dropped
 
   void Take(int c, std::vector<InputEvent>& events);
   void TakeEscape(std::vector<InputEvent>& events);
   std::optional<Key> ReadControlSequence(unsigned mods);
   std::optional<Key> ReadSs3(unsigned mods);
-  std::optional<std::string> ReadSequenceTail(std::string seq, int c);
-  void DropStringSequence(int first);
+  std::optional<std::string> ReadSequenceTail(std::string seq, int c,
+                                              std::size_t longest = kMaxKeySequence);
+  bool DropStringSequence(int first, std::string* kept = nullptr);
   void DropX10Report();
   void DropCharacter(int first);
   // The next byte, waiting up to wait_ms for one when none is read yet; kNone when none came.
   int NextByte(int wait_ms);
   int NextByteOfSequence() { return NextByte(escape_delay_ms_); }
+  // The next byte of a sequence that may be a reply.
+  int NextByteOfReply() {
+    return NextByte(expecting_replies_ ? std::max(escape_delay_ms_, kReplyGapMs)
+                                       : escape_delay_ms_);
+  }
   // Gives back the byte read last, to be read again.
   void Unread() { --next_; }
 
   int fd_;
   int escape_delay_ms_;
   std::vector<EscapeKey> escape_keys_;
+  bool expecting_replies_ = false;
+  std::string replies_;  // taken by TakeReplies
   Utf8Decoder utf8_;
   // Bytes read from the terminal and not yet taken, from next_ to end_. The two before
   // next_ are kept on each read, so that the last two bytes taken can be read again.

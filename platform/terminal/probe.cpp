@@ -1,29 +1,16 @@
-// Asking the terminal what it can show. Each round of queries ends with the device
-// attributes query, which every terminal answers after the queries before it, so its reply
-// says that all answers are in; a terminal that answers nothing costs one short timeout.
+// Asking the terminal what it can show, and reading what it answers. The queries end with
+// the device attributes query, which every terminal answers after the queries before it, so
+// its reply says that all answers are in.
 #include "platform/terminal/probe.h"
 
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
-
-#include "platform/terminal/write_all.h"
 
 namespace pc::term {
 
 namespace {
 
 constexpr char kEsc = '\x1b';
-// How long a round of queries waits for the answers: a terminal that answers nothing costs
-// this once, and local terminals answer within a few milliseconds.
-constexpr int kProbeTimeoutMs = 100;
 constexpr std::string_view kKittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 constexpr std::string_view kDeviceAttributes = "\x1b[c";
 
@@ -43,9 +30,20 @@ std::vector<int> Numbers(std::string_view params) {
   return numbers;
 }
 
-// A control sequence reply: ESC [ (private marker) parameters final.
-int TakeControlReply(char marker, std::string_view params, char final, TerminalAnswers& answers) {
+// A control sequence reply: ESC [ (private marker) parameters (intermediate) final.
+int TakeControlReply(char marker, std::string_view params, char intermediate, char final,
+                     TerminalAnswers& answers) {
   const std::vector<int> n = Numbers(params);
+  if (marker == '?' && intermediate == 0 && final == 'u') {
+    answers.kitty_keyboard = true;  // the flags in force: the protocol is there
+    return 0;
+  }
+  // DECRPM: 1 set, 2 reset, both meaning the mode is known.
+  if (marker == '?' && intermediate == '$' && final == 'y' && n.size() >= 2 && n[0] == 2026) {
+    answers.synchronized = n[1] == 1 || n[1] == 2;
+    return 0;
+  }
+  if (intermediate != 0) return 0;
   if (marker == '?' && final == 'c') {
     answers.attributes = true;
     // The first number is the terminal's class; the features follow it.
@@ -81,14 +79,18 @@ void TakeKittyReply(std::string_view body, TerminalAnswers& answers) {
 
 }  // namespace
 
-std::string FirstQueries(bool ask_kitty, bool ask_sizes) {
-  std::string queries = ask_kitty ? std::string(kKittyQuery) : std::string();
-  if (ask_sizes) queries += "\x1b[14t\x1b[16t";  // text area and cell size in pixels
-  queries += kDeviceAttributes;
+std::string Queries(bool ask_images, bool ask_kitty, bool ask_sizes) {
+  std::string queries;
+  if (ask_images) {
+    if (ask_kitty) queries += kKittyQuery;
+    queries += "\x1b[?2;1;0S";                     // the largest sixel image
+    if (ask_sizes) queries += "\x1b[14t\x1b[16t";  // text area and cell size in pixels
+  }
+  queries += "\x1b[?u";          // the kitty keyboard flags
+  queries += "\x1b[?2026$p";     // synchronized output
+  queries += kDeviceAttributes;  // last: answered after all the others
   return queries;
 }
-
-std::string SixelQueries() { return std::string("\x1b[?2;1;0S") + std::string(kDeviceAttributes); }
 
 int ReadAnswers(std::string_view bytes, TerminalAnswers& answers) {
   int attributes = 0;
@@ -105,10 +107,14 @@ int ReadAnswers(std::string_view bytes, TerminalAnswers& answers) {
       const std::size_t params = at;
       while (at < bytes.size() && ((bytes[at] >= '0' && bytes[at] <= '9') || bytes[at] == ';'))
         ++at;
+      const std::size_t params_end = at;
+      char intermediate = 0;
+      if (at < bytes.size() && bytes[at] >= 0x20 && bytes[at] <= 0x2F) intermediate = bytes[at++];
       if (at >= bytes.size()) break;  // cut off: nothing more to read
       const char final = bytes[at];
       if (final >= 0x40 && final <= 0x7E)
-        attributes += TakeControlReply(marker, bytes.substr(params, at - params), final, answers);
+        attributes += TakeControlReply(marker, bytes.substr(params, params_end - params),
+                                       intermediate, final, answers);
       i = at + 1;
     } else if (bytes[i + 1] == '_') {
       const std::size_t end = bytes.find("\x1b\\", i + 2);
@@ -135,64 +141,6 @@ CellSize CellSizeOf(const TerminalAnswers& answers, int pixel_width, int pixel_h
 }
 
 // ---------------------------------------------------------------------------------------
-// Putting the questions
-
-namespace {
-
-// Sends one round of queries and reads until its device attributes reply or the timeout.
-void AskRound(int in_fd, int out_fd, std::string_view queries, int timeout_ms,
-              std::string& replies) {
-  if (!WriteAll(out_fd, queries)) return;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  const std::size_t start = replies.size();
-  for (;;) {
-    TerminalAnswers seen;
-    if (ReadAnswers(std::string_view(replies).substr(start), seen) > 0) break;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd in{in_fd, POLLIN, 0};
-    const int ready = poll(&in, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || (in.revents & POLLIN) == 0) break;
-    char chunk[256];
-    const ssize_t n = read(in_fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    replies.append(chunk, static_cast<std::size_t>(n));
-  }
-}
-
-}  // namespace
-
-TerminalAnswers AskTerminal(int in_fd, int out_fd, int timeout_ms) {
-  TerminalAnswers answers;
-  termios saved{};
-  if (tcgetattr(in_fd, &saved) != 0) return answers;
-  termios raw = saved;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);  // replies come unechoed, unbuffered
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(in_fd, TCSANOW, &raw) != 0) return answers;
-
-  winsize size{};
-  const bool kernel_knows =
-      ioctl(out_fd, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0;
-  std::string replies;
-  // GNU screen takes any application command as its status line's text.
-  const bool in_screen = std::getenv("STY") != nullptr;
-  AskRound(in_fd, out_fd, FirstQueries(!in_screen, !kernel_knows), timeout_ms, replies);
-  ReadAnswers(replies, answers);
-  if (answers.attributes && answers.sixel) {
-    replies.clear();
-    AskRound(in_fd, out_fd, SixelQueries(), timeout_ms, replies);
-    ReadAnswers(replies, answers);
-  }
-  tcsetattr(in_fd, TCSANOW, &saved);
-  return answers;
-}
-
-// ---------------------------------------------------------------------------------------
 // Choosing
 
 std::optional<ImageProtocol> ChooseProtocol(GraphicsChoice choice, const TerminalAnswers& answers) {
@@ -209,18 +157,6 @@ std::optional<ImageProtocol> ChooseProtocol(GraphicsChoice choice, const Termina
   if (answers.kitty) return ImageProtocol::kKitty;
   if (answers.sixel) return ImageProtocol::kSixel;
   return std::nullopt;
-}
-
-std::unique_ptr<PixelScreen> OpenPixelScreen(GraphicsChoice choice, int in_fd, int out_fd) {
-  if (choice == GraphicsChoice::kBlocks) return nullptr;
-  // The Linux console shows no images and would print the kitty query as text.
-  const char* type = std::getenv("TERM");
-  if (type != nullptr && std::string_view(type) == "linux") return nullptr;
-
-  const TerminalAnswers answers = AskTerminal(in_fd, out_fd, kProbeTimeoutMs);
-  winsize size{};
-  if (ioctl(out_fd, TIOCGWINSZ, &size) != 0) return nullptr;
-  return PixelScreenFor(choice, answers, size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel);
 }
 
 std::unique_ptr<PixelScreen> PixelScreenFor(GraphicsChoice choice, const TerminalAnswers& answers,

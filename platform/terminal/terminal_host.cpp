@@ -207,17 +207,28 @@ void TakenTerminal::GiveBack() {
 
 class TerminalHost final : public Host {
  public:
+  // The queries go out with the first picture; their answers may move the graphics screen
+  // to images of the given choice.
   TerminalHost(TakenTerminal terminal, const term::Grid& grid,
-               std::unique_ptr<term::PixelScreen> pixels)
+               std::unique_ptr<term::PixelScreen> pixels, term::GraphicsChoice graphics,
+               std::string queries)
       : terminal_(std::move(terminal)),
         output_(term::ControlsOfTerminal(terminal_.depth()), charset_),
         pixels_(std::move(pixels)),
+        graphics_choice_(graphics),
+        queries_(std::move(queries)),
         graphics_view_(grid, charset_.Has(term::kUpperHalf) ? term::CellShape::kHalfBlocks
                                                             : term::CellShape::kBlanks) {
     start_ = std::chrono::steady_clock::now();
   }
 
   void Show(const Screen& screen) override {
+    // Before the first picture, whose clearing takes off what a terminal may print of them.
+    if (!queries_.empty()) {
+      if (!Write(std::exchange(queries_, {}))) FailToDraw();
+      awaiting_answers_ = true;
+      keys_.ExpectReplies(true);
+    }
     // What the other mode left on the terminal is all drawn over.
     const Damage damage = shown_ && screen.mode == mode_ ? screen.damage : Damage::Everything();
     mode_ = screen.mode;
@@ -256,6 +267,8 @@ class TerminalHost final : public Host {
 
  private:
   bool TakeInput(Keyboard& keyboard);
+  // Reads the terminal's replies; once all have come, takes up what they offer.
+  void TakeReplies();
   void TakeSignals();
   void Paint(bool full);
   // Shows the frame; `changed`, given for the composer's frames, holds every cell that may
@@ -281,6 +294,10 @@ class TerminalHost final : public Host {
   term::Charset charset_;  // the locale's
   term::TerminalOutput output_;
   std::unique_ptr<term::PixelScreen> pixels_;  // the graphics screen as images; none: half-blocks
+  term::GraphicsChoice graphics_choice_;
+  std::string queries_;            // to go out before the first picture
+  bool awaiting_answers_ = false;  // the queries went out and their last answer has not come
+  std::string replies_;            // the replies come so far
 
   // The screen last shown, kept to redraw it on resize and resume.
   bool shown_ = false;
@@ -328,7 +345,9 @@ void TerminalHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
 bool TerminalHost::TakeInput(Keyboard& keyboard) {
   using Kind = term::InputEvent::Kind;
   bool arrived = false;
-  for (const term::InputEvent& event : keys_.ReadAvailable()) {
+  const std::vector<term::InputEvent> events = keys_.ReadAvailable();
+  TakeReplies();
+  for (const term::InputEvent& event : events) {
     switch (event.kind) {
       case Kind::kKey:
         if (!held_) keyboard.Press(event.key), arrived = true;  // unseen while held
@@ -343,6 +362,25 @@ bool TerminalHost::TakeInput(Keyboard& keyboard) {
     }
   }
   return arrived;
+}
+
+void TerminalHost::TakeReplies() {
+  std::string replies = keys_.TakeReplies();
+  if (!awaiting_answers_ || replies.empty()) return;
+  replies_ += replies;
+  term::TerminalAnswers answers;
+  if (term::ReadAnswers(replies_, answers) == 0) return;  // the device attributes are to come
+  awaiting_answers_ = false;
+  keys_.ExpectReplies(false);
+  replies_.clear();
+  if (pixels_ || graphics_choice_ == term::GraphicsChoice::kBlocks) return;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return;
+  pixels_ = term::PixelScreenFor(graphics_choice_, answers, size.ws_col, size.ws_row,
+                                 size.ws_xpixel, size.ws_ypixel);
+  if (!pixels_) return;
+  term::SetRestoreBytes(term::RemoveAllBytes(pixels_.get()) + RestoreBytes());
+  Paint(true);  // the picture moves to images
 }
 
 void TerminalHost::TakeSignals() {
@@ -492,12 +530,25 @@ std::unique_ptr<Host> OpenTerminalHost(std::string& why_not, const term::Grid& g
 
   TakenTerminal terminal(saved);
   if (!terminal.Take(type, why_not)) return nullptr;
-  // Asked once the terminal is taken: a refused start sends nothing, and what a terminal
-  // without images prints of the questions goes with the first picture's clearing.
+  // The Linux console shows no images, answers nothing worth asking and would print the
+  // kitty query as text; GNU screen takes any application command as its status line's text.
+  const bool console = std::string_view(type) == "linux";
+  if (console) graphics = term::GraphicsChoice::kBlocks;
+  // A protocol forced shows its images at once where the kernel knows the pixels; otherwise
+  // the terminal's answers choose, whenever they come.
+  winsize size{};
+  ioctl(STDOUT_FILENO, TIOCGWINSZ, &size);
   std::unique_ptr<term::PixelScreen> pixels =
-      term::OpenPixelScreen(graphics, STDIN_FILENO, STDOUT_FILENO);
+      term::PixelScreenFor(graphics, {}, size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel);
   term::SetRestoreBytes(term::RemoveAllBytes(pixels.get()) + RestoreBytes());
-  return std::make_unique<TerminalHost>(std::move(terminal), grid, std::move(pixels));
+  std::string queries;
+  if (!console) {
+    const bool kernel_knows = size.ws_xpixel > 0 && size.ws_ypixel > 0;
+    queries = term::Queries(graphics != term::GraphicsChoice::kBlocks,
+                            std::getenv("STY") == nullptr, !kernel_knows);
+  }
+  return std::make_unique<TerminalHost>(std::move(terminal), grid, std::move(pixels), graphics,
+                                        std::move(queries));
 }
 
 }  // namespace pc

@@ -9,6 +9,7 @@ usage: WORMFIELD=... image_terminal_e2e.py [ImageTerminalEndToEnd.test_NAME]
 
 import base64
 import os
+import random
 import re
 import shutil
 import signal
@@ -22,7 +23,7 @@ import zlib
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from harness import shots  # noqa: E402
 from harness.pictures import wait_shot  # noqa: E402
-from harness.pty_run import ImageTerminal  # noqa: E402
+from harness.pty_run import ImageTerminal, PtyRun  # noqa: E402
 from harness.waits import Failed, check, wait_for  # noqa: E402
 from harness.xserver import Xvfb, stop  # noqa: E402
 
@@ -326,6 +327,115 @@ def has_black_on_field(screen):
 
 # --- a pseudo-terminal that answers as an image terminal ---------------------------------
 
+class SlowLink(ImageTerminal):
+    """An image terminal at the far end of a slow link: every byte each way arrives `delay`
+    seconds after it was sent, plus up to `jitter` seconds more, never out of order. What the
+    terminal sends is cut at random points into pieces: its answers into pieces that come
+    apart by up to the jitter (a cut is never right after an Esc, which alone is the Esc
+    key), a key's sequence into pieces a few milliseconds apart, as a link's packets."""
+
+    def __init__(self, protocol, delay, jitter=0.0, seed=18):
+        self.delay, self.jitter = delay, jitter
+        self.random = random.Random(seed)
+        self.to_program, self.to_terminal = [], []  # (due, bytes)
+        self.seen = 0  # chunks of the program's output put on the link
+        super().__init__(protocol, 100, 32, (8, 16))
+
+    def _queue(self, queue, data, gap=None):
+        """Puts data on the link, in pieces up to `gap` apart; None: whole."""
+        due = max(queue[-1][0] if queue else 0.0,
+                  time.monotonic() + self.delay + self.random.uniform(0, self.jitter))
+        while data:
+            cut = len(data) if gap is None else self.random.randint(1, len(data))
+            while cut < len(data) and data[cut - 1] == 0x1b:
+                cut += 1
+            queue.append((due, data[:cut]))
+            data = data[cut:]
+            due += self.random.uniform(0, gap or 0)
+
+    def send(self, data, pause=0.0):
+        """A key typed at the terminal: reaches the program over the link."""
+        self._queue(self.to_program, data, 0.03)
+        if pause:
+            self.pump(pause)
+
+    def answer(self, data):
+        self._queue(self.to_program, data, self.jitter)
+
+    def pump(self, seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            PtyRun.pump(self, min(0.005, max(0.0, end - time.monotonic())))
+            for _, data in self.chunks[self.seen:]:
+                self._queue(self.to_terminal, data)
+            self.seen = len(self.chunks)
+            now = time.monotonic()
+            while self.to_terminal and self.to_terminal[0][0] <= now:
+                data = self.to_terminal.pop(0)[1]
+                if b"\x1b_Gi=31," in data and self.protocol == "kitty":
+                    self.answer(b"\x1b_Gi=31;OK\x1b\\")
+                if b"\x1b[?2;1;0S" in data and self.protocol == "sixel":
+                    self.answer(b"\x1b[?2;0;2000;2000S")
+                if b"\x1b[c" in data:
+                    self.answer(b"\x1b[?63;1;4c" if self.protocol == "sixel" else b"\x1b[?62;c")
+            while self.to_program and self.to_program[0][0] <= now:
+                os.write(self.master, self.to_program.pop(0)[1])
+
+
+def scenario_pty_slow_link():
+    """Over links of 150 ms each way and of 1 s with jitter: the first picture at once, the
+    images once the answers are in, answers and split arrows that never
+    read as keys, Esc that ends the game, and the terminal given back."""
+    image = {"sixel": b"\x1bP", "kitty": b"\x1b_Ga=T"}
+    for protocol, delay, jitter in [("kitty", 0.15, 0.0), ("sixel", 0.15, 0.0),
+                                    ("kitty", 1.0, 0.4), ("sixel", 1.0, 0.4)]:
+        what = "%s over %.2f s + %.1f s" % (protocol, delay, jitter)
+        run = SlowLink(protocol, delay, jitter)
+        try:
+            started = time.monotonic()
+            run.pump(delay / 2)
+            first = run.output()
+            check(b"\x1b[c" in first and "Humbrelt".encode() in first,
+                  "%s: no first picture and queries at once: %r" % (what, first[-200:]))
+            check(image[protocol] not in first, "%s: images before any answer" % what)
+            check(wait_picture(run, image[protocol], started + 4 * (delay + jitter) + 3),
+                  "%s: no images after the answers" % what)
+            if protocol == "kitty":
+                picture = kitty_pictures(run.output())[-1]
+                width, _, rgb = picture
+                at = 3 * (275 * width + 275)
+                check(rgb[at:at + 3] == bytes(GREEN), "%s: the field is not green" % what)
+            # The arrows come split at random points: a split arrow read as Esc would end
+            # the game, and its letters would be keys of their own.
+            for _ in range(3):
+                run.send(b"\x1b[C")
+                run.pump(0.2)
+            run.pump(2 * (delay + jitter))
+            since = len(run.chunks)
+            run.pump(1.5)  # three steps
+            check(os.waitpid(run.pid, os.WNOHANG)[0] == 0, "%s: the game ended by itself" % what)
+            check(run.output(since).count(image[protocol]) >= 2, "%s: the worm stands" % what)
+            since = len(run.chunks)
+            run.send(b"\x1b")  # the game ends with the final picture
+            run.pump(2 * (delay + jitter) + 0.5)
+            run.send(b"x")  # on to the menu
+            run.pump(2 * (delay + jitter) + 0.5)
+            run.send(b"\x1b")  # out of the menu
+            status = run.wait_end(timeout=4 * (delay + jitter) + 5)
+            check(status == 0, "%s: status %s after Esc" % (what, status))
+            check(b"\x1b[?1049l" in run.output(since), "%s: the normal screen is not back" % what)
+        finally:
+            run.close()
+
+
+def wait_picture(run, marker, until):
+    while time.monotonic() < until:
+        run.pump(0.05)
+        if marker in run.output():
+            return True
+    return False
+
+
 def kitty_pictures(data):
     """The whole 640x480-or-larger kitty images in the output, as (width, height, rgb)."""
     pictures, keys, payload = [], None, b""
@@ -467,6 +577,9 @@ class ImageTerminalEndToEnd(unittest.TestCase):
 
     def test_pty_endings(self):
         scenario_pty_endings()
+
+    def test_pty_slow_link(self):
+        scenario_pty_slow_link()
 
 
 if __name__ == "__main__":
