@@ -10,11 +10,16 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/record/record.h"
+#include "platform/record/recorded_host.h"
 #include "platform/terminal/terminal_host.h"
 #include "platform/window/window_host.h"
 #include "play/game_state.h"
@@ -24,7 +29,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: wormfield [--display=auto|window|terminal] [--graphics=auto|sixel|kitty|blocks]\n"
-    "                 [--help] [--version]";
+    "                 [--record=FILE [--force]] [--replay=FILE] [--help] [--version]";
 
 constexpr const char* kHelp =
     "\n"
@@ -37,6 +42,7 @@ constexpr const char* kHelp =
     "  1, 2, 3      in the menu: the coordinate listing, the collected count, a new game\n"
     "  Ctrl-C       breaks off the program (exit status 255)\n"
     "  Ctrl-Z       in a terminal: suspends the program (fg resumes it)\n"
+    "  Space        while a record is replayed: eight times its pace, and back\n"
     "\n"
     "Game pads (in the window, and in the page once its Game pads control is on;\n"
     "several at once, plugged in any time):\n"
@@ -60,6 +66,13 @@ constexpr const char* kHelp =
     "  --graphics=sixel    as sixel images, --graphics=kitty as kitty graphics images,\n"
     "                      even where the terminal does not say it takes them\n"
     "  --graphics=blocks   always in half-blocks\n"
+    "  --record=FILE       writes the run to FILE as it goes (the keys, the time of day\n"
+    "                      at each new game), to replay it later; an existing FILE is\n"
+    "                      kept unless --force is given too\n"
+    "  --force             with --record: overwrites an existing FILE\n"
+    "  --replay=FILE       plays the record in FILE back at its pace, the player's keys\n"
+    "                      ignored but Ctrl-C and Space; where it ends the player takes\n"
+    "                      over (with --record, the new record holds both)\n"
     "  -h, --help          this text\n"
     "  --version           the version\n"
     "\n"
@@ -75,7 +88,8 @@ constexpr const char* kHelp =
     "\n"
     "Exit status: 0 after Esc in the menu or a graphics error, 255 after Ctrl-C or a\n"
     "closed window, 1 when no display can be used or the display is lost (the\n"
-    "terminal's input closed, the X display gone), 2 for a wrong argument.\n";
+    "terminal's input closed, the X display gone), 2 for a wrong argument or a record\n"
+    "that cannot be read or written.\n";
 
 // ---------------------------------------------------------------------------------------
 // Messages
@@ -142,11 +156,17 @@ enum OptionCode : int {
   kHelpOption = 'h',
   kVersionOption = 0x100,
   kDisplayOption,
-  kGraphicsOption
+  kGraphicsOption,
+  kRecordOption,
+  kForceOption,
+  kReplayOption
 };
 
 constexpr option kOptions[] = {{"display", required_argument, nullptr, kDisplayOption},
                                {"graphics", required_argument, nullptr, kGraphicsOption},
+                               {"record", required_argument, nullptr, kRecordOption},
+                               {"force", no_argument, nullptr, kForceOption},
+                               {"replay", required_argument, nullptr, kReplayOption},
                                {"help", no_argument, nullptr, kHelpOption},
                                {"version", no_argument, nullptr, kVersionOption},
                                {nullptr, 0, nullptr, 0}};
@@ -247,6 +267,9 @@ int main(int argc, char** argv) {
   OpenClosedStandardDescriptors();
   Display display = Display::kAuto;
   GraphicsChoice graphics = GraphicsChoice::kAuto;
+  std::optional<std::string> record_path;
+  std::optional<std::string> replay_path;
+  bool force = false;
   opterr = 0;  // the errors are written here, with what the user typed made harmless
   for (;;) {
     const int word = optind;
@@ -264,20 +287,60 @@ int main(int argc, char** argv) {
       case kGraphicsOption:
         error = Choose(kGraphics, "graphics", optarg, graphics);
         break;
+      case kRecordOption:
+        record_path = optarg;
+        break;
+      case kForceOption:
+        force = true;
+        break;
+      case kReplayOption:
+        replay_path = optarg;
+        break;
       default:
         error = OptionError(argv[word], code, optopt);
     }
     if (!error.empty()) return WrongArgument(error);
   }
   if (optind < argc) return WrongArgument(std::string("extra operand '") + argv[optind] + "'");
+  if (force && !record_path) return WrongArgument("--force goes with --record");
+
+  // The files are read and made before any display opens, which a refusal leaves untouched.
+  std::optional<pc::Record> replay;
+  if (replay_path) {
+    auto read = pc::ReadRecordFile(*replay_path);
+    if (auto* why = std::get_if<std::string>(&read)) {
+      Complain("cannot replay '" + *replay_path + "': " + *why);
+      return pc::kExitBadRecord;
+    }
+    replay = std::move(std::get<pc::Record>(read));
+  }
+  std::optional<pc::RecordFile> record;
+  if (record_path) {
+    std::string why;
+    record = pc::RecordFile::Create(*record_path, force, WORMFIELD_VERSION, why);
+    if (!record) {
+      Complain("cannot record to '" + *record_path + "': " + why);
+      return pc::kExitBadRecord;
+    }
+  }
 
   try {
     std::unique_ptr<pc::Host> host = OpenHost(display, graphics);
     if (!host) return pc::kExitFailure;
 
-    const pc::Attachment attached(*host);
-    const pc::ProgramExit exit = pc::TheMachine().Run(RunProgram);
+    // Without a record to write or play, the display is the machine's host itself.
+    std::optional<pc::RecordedHost> recorded;
+    pc::Host* shown = host.get();
+    if (replay || record)
+      shown = &recorded.emplace(*host, replay ? &*replay : nullptr, record ? &*record : nullptr);
+    pc::ProgramExit exit;
+    {
+      const pc::Attachment attached(*shown);
+      exit = pc::TheMachine().Run(RunProgram);
+    }
     if (!exit.failure.empty()) Complain(exit.failure);
+    if (record && !record->Failure().empty())
+      Complain("the record '" + *record_path + "' stops short: " + record->Failure());
     return exit.status;
   } catch (const std::bad_alloc&) {
     // Out of memory while the display was being opened: it is given back as the host goes.

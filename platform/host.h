@@ -19,6 +19,7 @@ using Millis = std::int64_t;
 inline constexpr int kExitSuccess = 0;        // Esc in the menu, or after a graphics error
 inline constexpr int kExitFailure = 1;        // no display to use, the display lost, no output
 inline constexpr int kExitWrongArgument = 2;  // a wrong command line
+inline constexpr int kExitBadRecord = 2;      // a record that cannot be read or written
 inline constexpr int kExitBreak = 255;        // Ctrl-Break, or the window closed
 
 // The failure of a program that ran out of memory, wherever that happened.
@@ -48,6 +49,9 @@ class Host {
  public:
   virtual ~Host() = default;
 
+  // Called once at each look of the program at the keyboard (KeyPressed's poll, ReadKey's
+  // wait, Delay's wait), before any Poll or Wait of it. By default nothing.
+  virtual void Look(Keyboard& /*keyboard*/) {}
   // Called before the program waits (ReadKey, Delay) whenever the screen changed since
   // the last call. The host shows it and keeps no reference to it. Outside the damage the
   // screen is as last shown; the first screen, and each after a change of mode, comes with

@@ -22,6 +22,13 @@ std::optional<std::uint8_t> Keyboard::Take() {
   return key.ch;
 }
 
+std::optional<Key> Keyboard::TakeKeystroke() {
+  if (keys_.empty()) return std::nullopt;
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
 void Keyboard::Clear() {
   keys_.clear();
   held_scan_.reset();

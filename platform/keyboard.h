@@ -35,6 +35,8 @@ class Keyboard {
   // The next code by the ReadKey protocol: a held-back scan code first, then the next key's
   // character code; a key without one gives 0 and holds its scan code back. Nothing: nullopt.
   std::optional<std::uint8_t> Take();
+  // The next keystroke whole, for a layer that passes keys on. Nothing: nullopt.
+  std::optional<Key> TakeKeystroke();
   // Drops every waiting key and held-back scan code, and the pending break.
   void Clear();
 

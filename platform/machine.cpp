@@ -30,11 +30,13 @@ void Machine::ShowIfChanged() {
 // nothing changes on the screen while the program waits.
 void Machine::WaitForKey() {
   ShowIfChanged();
+  host_.Look(keyboard);
   while (!keyboard.Waiting()) host_.Wait(keyboard, std::nullopt);
 }
 
 void Machine::WaitUntil(Millis deadline) {
   ShowIfChanged();
+  host_.Look(keyboard);
   while (host_.Now() < deadline) host_.Wait(keyboard, deadline);
 }
 

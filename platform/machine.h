@@ -33,7 +33,10 @@ class Machine {
   // arriving meanwhile stay waiting.
   void WaitUntil(Millis deadline);
   // Takes in the keys that have arrived, without waiting.
-  void Poll() { host_.Poll(keyboard); }
+  void Poll() {
+    host_.Look(keyboard);
+    host_.Poll(keyboard);
+  }
   // The host's program time, in milliseconds.
   Millis Now() { return host_.Now(); }
   // Milliseconds since local midnight.

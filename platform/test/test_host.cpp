@@ -62,7 +62,21 @@ void TestHost::DeliverDue(Keyboard& keyboard) {
   }
 }
 
+void TestHost::Lag() {
+  if (jitter_most_ == 0) return;
+  // xorshift32: the same uneven delays on every run
+  jitter_state_ ^= jitter_state_ << 13;
+  jitter_state_ ^= jitter_state_ >> 17;
+  jitter_state_ ^= jitter_state_ << 5;
+  now_ += static_cast<Millis>(jitter_state_ % static_cast<std::uint32_t>(jitter_most_ + 1));
+}
+
 void TestHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
+  WaitScripted(keyboard, deadline);
+  Lag();
+}
+
+void TestHost::WaitScripted(Keyboard& keyboard, std::optional<Millis> deadline) {
   Record(deadline);
   if (!deadline && script_.empty() && on_idle_) on_idle_(*this);
 
@@ -86,7 +100,10 @@ void TestHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
 }
 
 // A look at the keyboard takes in the keys due by now; it is not a wait of the program.
-void TestHost::Poll(Keyboard& keyboard) { DeliverDue(keyboard); }
+void TestHost::Poll(Keyboard& keyboard) {
+  DeliverDue(keyboard);
+  Lag();
+}
 
 RunOutcome RunOnTestHost(TestHost& host, void (*program)()) {
   host.attachment_.reset();

@@ -59,6 +59,12 @@ class TestHost : public Host {
   // InitGraph calls from the n-th on (counting from 1) fail with the code.
   void FailGraphics(std::int16_t code, int from_call = 1);
   void SetTimeOfDay(Millis time_of_day) { time_of_day_ = time_of_day; }
+  // A slow, uneven machine: every wait and poll takes up to `most` ms more than asked,
+  // by a sequence the seed fixes.
+  void Jitter(std::uint32_t seed, Millis most) {
+    jitter_state_ = seed | 1;
+    jitter_most_ = most;
+  }
   // Long games turn this off: then only the last frame shown is kept, as text alone.
   void RecordGraphics(bool on) { record_graphics_ = on; }
 
@@ -86,6 +92,9 @@ class TestHost : public Host {
   // Delivers the timed items the clock has reached, in order.
   void DeliverDue(Keyboard& keyboard);
   void Record(std::optional<Millis> deadline);
+  void WaitScripted(Keyboard& keyboard, std::optional<Millis> deadline);
+  // The clock moved on by the next jitter, if any.
+  void Lag();
 
   std::deque<Item> script_;
   std::function<void(TestHost&)> on_idle_;
@@ -94,6 +103,8 @@ class TestHost : public Host {
   Millis now_ = 0;
   Millis time_of_day_ = 12 * 3600 * 1000;
   bool record_graphics_ = true;
+  std::uint32_t jitter_state_ = 0;
+  Millis jitter_most_ = 0;
   std::int16_t fail_code_ = 0;
   int fail_from_ = 0;
   int graphics_calls_ = 0;
