@@ -20,6 +20,7 @@
 #include "platform/machine.h"
 #include "platform/record/record.h"
 #include "platform/record/recorded_host.h"
+#include "platform/record/render_host.h"
 #include "platform/terminal/terminal_host.h"
 #include "platform/window/window_host.h"
 #include "play/game_state.h"
@@ -29,7 +30,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: wormfield [--display=auto|window|terminal] [--graphics=auto|sixel|kitty|blocks]\n"
-    "                 [--record=FILE [--force]] [--replay=FILE] [--help] [--version]";
+    "                 [--record=FILE [--force]] [--replay=FILE [--render=OUT.gif]]\n"
+    "                 [--help] [--version]";
 
 constexpr const char* kHelp =
     "\n"
@@ -69,10 +71,13 @@ constexpr const char* kHelp =
     "  --record=FILE       writes the run to FILE as it goes (the keys, the time of day\n"
     "                      at each new game), to replay it later; an existing FILE is\n"
     "                      kept unless --force is given too\n"
-    "  --force             with --record: overwrites an existing FILE\n"
+    "  --force             with --record or --render: overwrites an existing file\n"
     "  --replay=FILE       plays the record in FILE back at its pace, the player's keys\n"
     "                      ignored but Ctrl-C and Space; where it ends the player takes\n"
     "                      over (with --record, the new record holds both)\n"
+    "  --render=OUT.gif    with --replay: no display; writes the replayed run, up to\n"
+    "                      the record's end, as an animated GIF (kept if it exists,\n"
+    "                      unless --force is given too)\n"
     "  -h, --help          this text\n"
     "  --version           the version\n"
     "\n"
@@ -159,7 +164,8 @@ enum OptionCode : int {
   kGraphicsOption,
   kRecordOption,
   kForceOption,
-  kReplayOption
+  kReplayOption,
+  kRenderOption
 };
 
 constexpr option kOptions[] = {{"display", required_argument, nullptr, kDisplayOption},
@@ -167,6 +173,7 @@ constexpr option kOptions[] = {{"display", required_argument, nullptr, kDisplayO
                                {"record", required_argument, nullptr, kRecordOption},
                                {"force", no_argument, nullptr, kForceOption},
                                {"replay", required_argument, nullptr, kReplayOption},
+                               {"render", required_argument, nullptr, kRenderOption},
                                {"help", no_argument, nullptr, kHelpOption},
                                {"version", no_argument, nullptr, kVersionOption},
                                {nullptr, 0, nullptr, 0}};
@@ -269,6 +276,7 @@ int main(int argc, char** argv) {
   GraphicsChoice graphics = GraphicsChoice::kAuto;
   std::optional<std::string> record_path;
   std::optional<std::string> replay_path;
+  std::optional<std::string> render_path;
   bool force = false;
   opterr = 0;  // the errors are written here, with what the user typed made harmless
   for (;;) {
@@ -296,13 +304,19 @@ int main(int argc, char** argv) {
       case kReplayOption:
         replay_path = optarg;
         break;
+      case kRenderOption:
+        render_path = optarg;
+        break;
       default:
         error = OptionError(argv[word], code, optopt);
     }
     if (!error.empty()) return WrongArgument(error);
   }
   if (optind < argc) return WrongArgument(std::string("extra operand '") + argv[optind] + "'");
-  if (force && !record_path) return WrongArgument("--force goes with --record");
+  if (force && !record_path && !render_path)
+    return WrongArgument("--force goes with --record or --render");
+  if (render_path && !replay_path) return WrongArgument("--render goes with --replay");
+  if (render_path && record_path) return WrongArgument("--render goes without --record");
 
   // The files are read and made before any display opens, which a refusal leaves untouched.
   std::optional<pc::Record> replay;
@@ -325,7 +339,21 @@ int main(int argc, char** argv) {
   }
 
   try {
-    std::unique_ptr<pc::Host> host = OpenHost(display, graphics);
+    // A rendering shows nothing: its host writes the animation.
+    std::unique_ptr<pc::Host> host;
+    pc::RenderHost* render = nullptr;
+    if (render_path) {
+      std::string why;
+      std::unique_ptr<pc::RenderHost> opened = pc::RenderHost::Open(*render_path, force, why);
+      if (!opened) {
+        Complain("cannot render to '" + *render_path + "': " + why);
+        return pc::kExitBadRecord;
+      }
+      render = opened.get();
+      host = std::move(opened);
+    } else {
+      host = OpenHost(display, graphics);
+    }
     if (!host) return pc::kExitFailure;
 
     // Without a record to write or play, the display is the machine's host itself.
@@ -333,6 +361,7 @@ int main(int argc, char** argv) {
     pc::Host* shown = host.get();
     if (replay || record)
       shown = &recorded.emplace(*host, replay ? &*replay : nullptr, record ? &*record : nullptr);
+    if (render) recorded->EndWithRecord();
     pc::ProgramExit exit;
     {
       const pc::Attachment attached(*shown);
@@ -341,6 +370,11 @@ int main(int argc, char** argv) {
     if (!exit.failure.empty()) Complain(exit.failure);
     if (record && !record->Failure().empty())
       Complain("the record '" + *record_path + "' stops short: " + record->Failure());
+    if (render) {
+      if (render->Failure().empty()) return pc::kExitSuccess;
+      Complain("cannot render to '" + *render_path + "': " + render->Failure());
+      return pc::kExitFailure;
+    }
     return exit.status;
   } catch (const std::bad_alloc&) {
     // Out of memory while the display was being opened: it is given back as the host goes.

@@ -121,6 +121,7 @@ void RecordedHost::Deliver(const RecordEvent& event, Keyboard& keyboard) {
 
 void RecordedHost::TakeOver() {
   next_ = Events();
+  if (end_with_record_) throw ProgramExit{};
   if (speed_ != 1) SetSpeed(1);
 }
 

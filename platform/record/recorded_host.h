@@ -23,6 +23,8 @@ class RecordedHost : public Host {
   // (the replayed part too) to `file` when given. Both must outlive the host.
   RecordedHost(Host& display, const Record* replay, RecordFile* file);
 
+  // The run ends where the record does, rather than the player taking over (to render it).
+  void EndWithRecord() { end_with_record_ = true; }
   // True while the record is being played back, before the player takes over.
   bool Replaying() const { return next_ < Events(); }
 
@@ -68,6 +70,7 @@ class RecordedHost : public Host {
   Millis display_anchor_ = 0;
   Millis program_anchor_ = 0;
   int speed_ = 1;
+  bool end_with_record_ = false;
 };
 
 }  // namespace pc

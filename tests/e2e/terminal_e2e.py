@@ -5,9 +5,11 @@ read with capture-pane, its exit status and the terminal settings it leaves behi
 Run one test: WORMFIELD=build/wormfield python3 terminal_e2e.py TerminalEndToEnd.test_menu"""
 
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -206,6 +208,8 @@ class TerminalEndToEnd(PaneTestCase):
             (("extra",), "extra operand 'extra'"),
             (("--display=auto", "extra"), "extra operand 'extra'"),
             (("--\x1b]0;owned\x07\x9b",), "unrecognized option '--\\x1b]0;owned\\x07\\x9b'"),
+            (("--force",), "--force goes with --record or --render"),
+            (("--render=a.gif",), "--render goes with --replay"),
         ]:
             result = run(*(a.encode("latin-1") for a in args))
             self.assertEqual((result.returncode, result.stderr.decode("latin-1")), (2, "wormfield: " + message + hint), args)
@@ -222,6 +226,32 @@ class TerminalEndToEnd(PaneTestCase):
         result = run("--display=w", env={**env, **UTF8})
         self.assertEqual(result.returncode, 1)
         self.assertTrue(result.stderr.startswith(b"wormfield: cannot open a window: "), result.stderr)
+
+    def test_bad_records_are_refused_with_one_line_and_the_terminal_untouched(self):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        def file(name, data):
+            path = os.path.join(folder, name)
+            with open(path, "wb") as f:
+                f.write(data)
+            return path
+        existing = file("kept.rec", b"")
+        for args, message in [
+            (("--replay=" + file("cut.rec", b"WORMREC\x1a\x01\x05"),),
+             "cannot replay '%s/cut.rec': truncated record: it ends inside an entry, at byte 10"),
+            (("--replay=" + file("new.rec", b"WORMREC\x1a\x09\x03v99"),),
+             "cannot replay '%s/new.rec': a record of a newer format (9) than this wormfield reads (1)"),
+            (("--replay=" + file("png.rec", b"\x89PNG\r\n\x1a\n"),),
+             "cannot replay '%s/png.rec': not a wormfield record"),
+            (("--record=" + existing,), "cannot record to '%s/kept.rec': File exists (--force overwrites it)"),
+            (("--record=%s/no/such.rec" % folder,), "cannot record to '%s/no/such.rec': No such file or directory"),
+        ]:
+            run = PtyRun(80, 24, args=("--display=terminal", *args))
+            run.pump(3.0)  # ends when the program has closed the terminal
+            _, status = os.waitpid(run.pid, 0)
+            os.close(run.master)
+            self.assertEqual(os.waitstatus_to_exitcode(status), 2, args)
+            self.assertEqual(run.output(), ("wormfield: " + message % folder + "\r\n").encode(), args)
 
     def test_a_step_sends_a_few_cells_not_a_redraw(self):
         run = PtyRun(80, 24)
