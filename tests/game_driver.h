@@ -9,6 +9,8 @@
 #include "platform/machine.h"
 #include "platform/pc_keys.h"
 #include "platform/random.h"
+#include "platform/record/record.h"
+#include "platform/record/recorded_host.h"
 #include "platform/test/screen_text.h"
 #include "platform/test/test_host.h"
 #include "play/game_state.h"
@@ -63,6 +65,21 @@ inline std::string TextAt(const pc::TextScreen& screen, int column, int row, int
   return pc::Utf8FromCp852(
       pc::RowText(screen, row)
           .substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(length)));
+}
+
+// Runs the program from a fresh game state on the display through a recorded host (playing
+// `replay` back, writing to `file`, either may be null), until it ends or waits for a key
+// the display's script does not have. The exit, when it ended.
+inline std::optional<pc::ProgramExit> RunRecorded(pc::TestHost& display, const pc::Record* replay,
+                                                  pc::RecordFile* file) {
+  Game = GameState{};
+  pc::RecordedHost host(display, replay, file);
+  const pc::Attachment attached(host);
+  try {
+    return pc::TheMachine().Run(RunProgram);
+  } catch (const pc::ScriptEnded&) {
+    return std::nullopt;
+  }
 }
 
 // Whole programs on a fresh machine and a fresh game state.

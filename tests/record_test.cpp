@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "game_driver.h"
-#include "platform/record/recorded_host.h"
 
 namespace {
 
@@ -44,20 +43,6 @@ class TempFile {
  private:
   std::filesystem::path path_;
 };
-
-// Runs the program on the display through a recorded host, from a fresh game state, until
-// it ends or waits for a key the display's script does not have. The exit, if it ended.
-std::optional<pc::ProgramExit> RunRecorded(pc::TestHost& display, const pc::Record* replay,
-                                           pc::RecordFile* file) {
-  Game = GameState{};
-  pc::RecordedHost host(display, replay, file);
-  const pc::Attachment attached(host);
-  try {
-    return pc::TheMachine().Run(RunProgram);
-  } catch (const pc::ScriptEnded&) {
-    return std::nullopt;
-  }
-}
 
 pc::Record Decoded(const std::string& bytes) {
   auto decoded = pc::DecodeRecord(bytes);
