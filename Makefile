@@ -41,9 +41,10 @@ sanitize-build: deps
 # The page: the glyph generator runs natively (from build/), the game is compiled to
 # WebAssembly into $(WEB_BUILD)/wormfield.html.
 web: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target wormfield_make_glyphs
+	@cmake --build $(BUILD) -j $(JOBS) --target wormfield_make_glyphs wormfield_record_tool
 	@emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	  -DWORMFIELD_MAKE_GLYPHS=$(abspath $(BUILD))/platform/glyphs/wormfield_make_glyphs >/dev/null
+	  -DWORMFIELD_MAKE_GLYPHS=$(abspath $(BUILD))/platform/glyphs/wormfield_make_glyphs \
+	  -DWORMFIELD_RECORD_TOOL=$(abspath $(BUILD))/tests/wormfield_record_tool >/dev/null
 	@cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # The quick loop: the unit tests and the fuzz replays alone, in a build of their own that

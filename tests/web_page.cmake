@@ -10,6 +10,13 @@ wormfield_require_python(WORMFIELD_WEB_PYTHON3 "selenium, PIL" "python3-selenium
 wormfield_e2e_tests(web_e2e ${WORMFIELD_WEB_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/e2e/web_e2e.py
                     TIMEOUT 180
                     ENVIRONMENT "WORMFIELD_PAGE=$<TARGET_FILE:wormfield>;CHROMIUM=${WORMFIELD_CHROMIUM};CHROMEDRIVER=${WORMFIELD_CHROMEDRIVER}")
+# Records and the page: a test host's record opened there, a live game there taken from its
+# link and replayed on the test host (by the native build's record tool), bad records.
+if(WORMFIELD_RECORD_TOOL)
+  wormfield_e2e_tests(web_record_e2e ${WORMFIELD_WEB_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/e2e/page_record_e2e.py
+                      TIMEOUT 180
+                      ENVIRONMENT "WORMFIELD_PAGE=$<TARGET_FILE:wormfield>;RECORD_TOOL=${WORMFIELD_RECORD_TOOL};CHROMIUM=${WORMFIELD_CHROMIUM};CHROMEDRIVER=${WORMFIELD_CHROMEDRIVER}")
+endif()
 wormfield_e2e_tests(web_pad_e2e ${WORMFIELD_WEB_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/e2e/web_pad_e2e.py
                     TIMEOUT 180
                     ENVIRONMENT "WORMFIELD_PAGE=$<TARGET_FILE:wormfield>;CHROMIUM=${WORMFIELD_CHROMIUM};CHROMEDRIVER=${WORMFIELD_CHROMEDRIVER}")

@@ -281,8 +281,17 @@ std::optional<RecordFile> RecordFile::Create(const std::string& path, bool overw
   return file;
 }
 
+RecordFile RecordFile::InMemory(std::string_view version, Changed changed) {
+  RecordFile file(-1);
+  file.changed_ = std::move(changed);
+  file.WriteAll(RecordHeader(version));
+  return file;
+}
+
 RecordFile::RecordFile(RecordFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      memory_(std::move(other.memory_)),
+      changed_(std::move(other.changed_)),
       last_(std::move(other.last_)),
       failure_(std::move(other.failure_)) {}
 
@@ -290,6 +299,8 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) close(fd_);
     fd_ = std::exchange(other.fd_, -1);
+    memory_ = std::move(other.memory_);
+    changed_ = std::move(other.changed_);
     last_ = std::move(other.last_);
     failure_ = std::move(other.failure_);
   }
@@ -306,6 +317,11 @@ void RecordFile::Write(const RecordEvent& event) {
 }
 
 bool RecordFile::WriteAll(std::string_view bytes) {
+  if (fd_ < 0) {
+    memory_ += bytes;
+    if (changed_) changed_(memory_);
+    return true;
+  }
   while (!bytes.empty()) {
     const ssize_t wrote = write(fd_, bytes.data(), bytes.size());
     if (wrote < 0 && errno == EINTR) continue;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,9 +50,13 @@ std::variant<Record, std::string> DecodeRecord(std::string_view bytes);
 std::variant<Record, std::string> ReadRecordFile(const std::string& path);
 
 // Writes a record to a file as the run goes: each event reaches the file with one write,
-// not held in a buffer, so a run that is cut off leaves what it played.
+// not held in a buffer, so a run that is cut off leaves what it played. Or keeps it in
+// memory, for a host that offers it to the player.
 class RecordFile {
  public:
+  // Keeps the record in memory; `changed` is called with its bytes after each event.
+  using Changed = std::function<void(const std::string& bytes)>;
+  static RecordFile InMemory(std::string_view version, Changed changed);
   // Creates the file (an existing one only when `overwrite`) and writes the header. Empty
   // when it cannot, with the reason in `why`.
   static std::optional<RecordFile> Create(const std::string& path, bool overwrite,
@@ -69,7 +74,9 @@ class RecordFile {
   explicit RecordFile(int fd) : fd_(fd) {}
   bool WriteAll(std::string_view bytes);
 
-  int fd_ = -1;
+  int fd_ = -1;  // none: in memory
+  std::string memory_;
+  Changed changed_;
   std::optional<RecordEvent> last_;
   std::string failure_;
 };

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """End-to-end tests of records: a record made on the test host, replayed on each display,
 shows there what the test host showed; a game played live on each display through its real
-input with --record, then replayed on the test host, shows what the live run showed.
+input with --record (the page: its link), then replayed on the test host, shows what the
+live run showed.
 
-usage: WORMFIELD=... RECORD_TOOL=... record_e2e.py [RecordEndToEnd.test_NAME]"""
+usage: WORMFIELD=... RECORD_TOOL=... record_e2e.py [RecordEndToEnd.test_NAME]
+       WORMFIELD_PAGE=... RECORD_TOOL=... record_e2e.py [RecordEndToEnd.test_page_NAME]"""
 
+import base64
 import os
 import shutil
 import signal
@@ -13,6 +16,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -43,6 +47,19 @@ def replayed(record, picture=None):
 
 def listing_rows(rows):
     return [r for r in rows if "------------FX1 = " in r]
+
+
+def shows_text_screen(shot, expected):
+    """The text screen's pixels as the test host drew them, but the cursor's cell, on a grid
+    of every third pixel."""
+    pixels, (column, row) = expected["pixels"], expected["cursor"]
+    for y in range(0, 400, 3):
+        for x in range(0, 640, 3):
+            if x // 8 == column - 1 and y // 16 == row - 1:
+                continue
+            if shot.text(x, y) != window_e2e.PALETTE[pixels[y * 640 + x]]:
+                return False
+    return True
 
 
 # --- the displays ------------------------------------------------------------------------
@@ -83,20 +100,8 @@ class Window:
     def key(self, name):
         self.game.key(self.keys[name])
 
-    def matches(self, shot, expected):
-        """The text screen's pixels as the test host drew them, but the cursor's cell, on a
-        grid of every third pixel."""
-        pixels, (column, row) = expected["pixels"], expected["cursor"]
-        for y in range(0, 400, 3):
-            for x in range(0, 640, 3):
-                if x // 8 == column - 1 and y // 16 == row - 1:
-                    continue
-                if shot.text(x, y) != window_e2e.PALETTE[pixels[y * 640 + x]]:
-                    return False
-        return True
-
     def shows_listing(self, expected):
-        return self.game.wait_shot("the listing", lambda s: self.matches(s, expected), 30)
+        return self.game.wait_shot("the listing", lambda s: shows_text_screen(s, expected), 30)
 
     def listing(self):
         self.game.wait_shot("the listing", lambda s: window_e2e.GREY in s.cell_colours(2, 1))
@@ -109,6 +114,63 @@ class Window:
 
     def status(self):
         return self.game.exit_status(20)
+
+
+class Page:
+    """The page in a headless chromium: a record opened with its control, keys by
+    WebDriver's key events, the screen by screenshots; the live run's record is the one its
+    link holds."""
+
+    def __init__(self, test, args):
+        import web_e2e  # selenium: only the browser build's tests have it
+        self.web = web_e2e
+        self.browser = web_e2e.Browser()
+        test.addCleanup(self.browser.close)
+        self.keys = {"right": web_e2e.Keys.ARROW_RIGHT, "up": web_e2e.Keys.ARROW_UP, "stop": "s",
+                     "esc": web_e2e.Keys.ESCAPE, "x": "x", "1": "1"}
+        self.browser.open_page()
+        option, _, path = (args[0] if args else "").partition("=")
+        self.record = path
+        if option == "--replay":
+            opener = self.browser.driver.find_element(web_e2e.By.ID, "open-file")
+            opener.send_keys(path)  # the page loads again with the record in its address
+            wait_for(lambda: "#record=" in self.browser.driver.current_url, 10)
+        self.browser.wait_shot("the playfield", window_e2e.in_graphics)
+
+    def key(self, name):
+        self.browser.key(self.keys[name])
+
+    def shows_listing(self, expected):
+        return self.browser.wait_shot("the listing", lambda s: shows_text_screen(s, expected), 30)
+
+    def listing(self):
+        self.browser.wait_shot("the listing", lambda s: window_e2e.GREY in s.cell_colours(2, 1))
+        time.sleep(0.3)
+        return self.browser.shot()
+
+    def kill(self):
+        """Takes the run's record from the link the page offers, into the record's file."""
+        self.browser.driver.find_element(self.web.By.ID, "copy-link").click()
+        link = wait_for(lambda: self.browser.js("return wormfieldPage.link"), 10)
+        encoded = link.split("#record=", 1)[1]
+        data = zlib.decompress(base64url_decode(encoded), -15)
+        with open(self.record, "wb") as f:
+            f.write(data)
+        self.link = link
+
+    def status(self):
+        wait_for(lambda: self.browser.ended() is not None, 20)
+        return self.browser.ended()
+
+
+def base64url_decode(text):
+    return base64.urlsafe_b64decode(text + "=" * (-len(text) % 4))
+
+
+def deflated_base64url(data):
+    """The bytes as the page's links hold them: raw deflate, in URL-safe base64."""
+    deflate = zlib.compressobj(wbits=-15)
+    return base64.urlsafe_b64encode(deflate.compress(data) + deflate.flush()).decode().rstrip("=")
 
 
 class RecordEndToEnd(unittest.TestCase):
@@ -169,7 +231,7 @@ class RecordEndToEnd(unittest.TestCase):
         if isinstance(shown, Terminal):
             self.assertEqual(live, listing_rows(expected["rows"]))
         else:
-            self.assertTrue(shown.matches(live, expected), "the listing the window showed")
+            self.assertTrue(shows_text_screen(live, expected), "the listing the display showed")
 
     def test_terminal_replays_a_test_host_record(self):
         self.replays_a_test_host_record(Terminal)
@@ -182,6 +244,32 @@ class RecordEndToEnd(unittest.TestCase):
 
     def test_window_records_a_live_game(self):
         self.records_a_live_game(Window)
+
+    def test_page_replays_a_test_host_record(self):
+        self.replays_a_test_host_record(Page)
+
+    def test_page_records_a_live_game(self):
+        self.records_a_live_game(Page)
+
+    def test_page_refuses_a_bad_record_and_plays_live(self):
+        page = Page(self, ())
+        browser = page.browser
+        for fragment, message in [
+                (deflated_base64url(b"GIF89a"), "Cannot replay the record in the address: not a wormfield record"),
+                (deflated_base64url(b"WORMREC\x1a\x01\x05"),
+                 "Cannot replay the record in the address: truncated record: it ends inside an entry, at byte 10"),
+                ("not*base64", "Cannot replay the record in the address: it is not URL-safe base64"),
+                ("AAAA", "Cannot replay the record in the address: damaged: it does not decompress")]:
+            browser.driver.get("file://" + browser.page + "#record=" + fragment)
+            browser.driver.refresh()
+            shown = wait_for(lambda: browser.js(
+                "const r = document.getElementById('refused');"
+                "return getComputedStyle(r).display === 'flex' ? r.textContent : null"), 10)
+            self.assertEqual(shown, message)
+            self.assertEqual(browser.js("return document.getElementById('picture').style.visibility"), "hidden")
+            page.key("right")  # live: the key shows the picture and starts the worm
+            browser.wait_shot("the worm running", lambda s: window_e2e.box_of(
+                s, window_e2e.BLACK, 151, 151, 399, 399) is not None)
 
 
 if __name__ == "__main__":
