@@ -1,7 +1,5 @@
 # Records across the displays: a test host's record replayed on the terminal and the
 # window, and live games there recorded and replayed on the test host.
-wormfield_e2e_tests(record_e2e ${WORMFIELD_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/record_e2e.py
-                    RecordEndToEnd TIMEOUT 120
-                    ENVIRONMENT "WORMFIELD=$<TARGET_FILE:wormfield>;RECORD_TOOL=$<TARGET_FILE:wormfield_record_tool>"
-                    CASES terminal_replays_a_test_host_record terminal_records_a_live_game
-                          window_replays_a_test_host_record window_records_a_live_game)
+wormfield_e2e_tests(record_e2e ${WORMFIELD_PIL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/record_e2e.py
+                    TIMEOUT 120
+                    ENVIRONMENT "WORMFIELD=$<TARGET_FILE:wormfield>;RECORD_TOOL=$<TARGET_FILE:wormfield_record_tool>")
