@@ -372,4 +372,83 @@ TEST(KeyDecoding, RepliesAreSetApartAndNeverKeys) {
   }
 }
 
+// With the kitty keyboard protocol's "disambiguate escape codes", every key comes out as the
+// same PC keystroke as its legacy bytes give (or none, as they give none: Alt-Enter has no
+// keystroke on the PC); Esc needs no wait, Ctrl-Pause breaks.
+TEST(KeyDecoding, KittyKeyboardKeysAreTheirLegacyKeystrokes) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  const struct {
+    const char* name;
+    std::string legacy, kitty;
+  } rows[] = {
+      {"esc", "\x1b", "\x1b[27u"},
+      {"ctrl a", "\x01", "\x1b[97;5u"},
+      {"ctrl shift a", "\x01", "\x1b[97;6u"},
+      {"alt a",
+       "\x1b"
+       "a",
+       "\x1b[97;3u"},
+      {"alt shift a",
+       "\x1b"
+       "A",
+       "\x1b[97;4u"},
+      {"ctrl alt a", "\x1b\x01", "\x1b[97;7u"},
+      {"meta a",
+       "\x1b"
+       "a",
+       "\x1b[97;33u"},
+      {"alt 1",
+       "\x1b"
+       "1",
+       "\x1b[49;3u"},
+      {"ctrl 2", std::string(1, '\0'), "\x1b[50;5u"},
+      {"ctrl c", "\x03", "\x1b[99;5u"},
+      {"ctrl z", "\x1a", "\x1b[122;5u"},
+      {"shift tab", "\x1b[Z", "\x1b[9;2u"},
+      {"alt enter", "\x1b\r", "\x1b[13;3u"},
+      {"alt backspace", "\x1b\x7f", "\x1b[127;3u"},
+      {"enter with num lock", "\r", "\x1b[13;129u"},
+      {"f1", "\x1bOP", "\x1b[P"},
+      {"f3", "\x1bOR", "\x1b[13~"},
+      {"f4", "\x1bOS", "\x1b[S"},
+      {"keypad 0", "\x1bOp", "\x1b[57399u"},
+      {"keypad 9 with num lock", "\x1bOy", "\x1b[57408;129u"},
+      {"keypad point", "\x1bOn", "\x1b[57409u"},
+      {"keypad slash", "\x1bOo", "\x1b[57410u"},
+      {"keypad star", "\x1bOj", "\x1b[57411u"},
+      {"keypad minus", "\x1bOm", "\x1b[57412u"},
+      {"keypad plus", "\x1bOk", "\x1b[57413u"},
+      {"keypad enter", "\x1bOM", "\x1b[57414u"},
+      {"keypad up", "\x1bOA", "\x1b[57419u"},
+      {"keypad page down", "\x1b[6~", "\x1b[57422u"},
+      {"keypad begin", "\x1bOE", "\x1b[57427u"},
+      {"keypad delete with ctrl", "\x1b[3;5~", "\x1b[57426;5u"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    PipeTerminal legacy(pc::term::kEscapeDelayMs), kitty(pc::term::kEscapeDelayMs);
+    const std::vector<InputEvent> expected = legacy.Feed({row.legacy});
+    const std::vector<InputEvent> events = kitty.Feed({row.kitty});
+    EXPECT_EQ(events, expected) << Describe(events) << " for " << Describe(expected);
+  }
+  const struct {
+    const char* name;
+    std::string kitty;
+    std::vector<InputEvent> expected;
+  } own[] = {
+      {"ctrl pause", "\x1b[57362;5u", {kBreak}},
+      {"pause alone", "\x1b[57362uq", {K('q')}},
+      {"a key let go", "\x1b[97;5:3u\x1b[27;1:3uq", {K('q')}},
+      {"a key repeated", "\x1b[27;1:2u", {K(27)}},
+      {"caps lock and num lock", "\x1b[97;197u", {K(1)}},
+      {"no number", "\x1b[;5uq", {K('q')}},
+      {"no key of the pc's", "\x1b[57376u\x1b[1000000u\x1b[233;5uq", {K('q')}},
+  };
+  for (const auto& row : own) {
+    SCOPED_TRACE(row.name);
+    PipeTerminal kitty(pc::term::kEscapeDelayMs);
+    EXPECT_EQ(Describe(kitty.Feed({row.kitty})), Describe(row.expected));
+  }
+}
+
 }  // namespace

@@ -192,6 +192,85 @@ std::optional<KeyPress> PressOfSequence(std::string_view seq) {
   return std::nullopt;
 }
 
+// ---------------------------------------------------------------------------------------
+// The kitty keyboard protocol
+
+// Its codes of keys without a character, as far as the PC has them.
+constexpr int kKittyPause = 57362;
+struct KittyKeypadKey {
+  int code;
+  Keycap cap;
+  unsigned mods;
+};
+// The keypad's keys: digits and the point with NumLock; without it, the keys legacy bytes
+// give for them, the cursor and editing keys.
+constexpr KittyKeypadKey kKittyKeypad[] = {
+    {57399, kKeypad0, mod::kNumLock},
+    {57400, kKeypad1, mod::kNumLock},
+    {57401, kKeypad2, mod::kNumLock},
+    {57402, kKeypad3, mod::kNumLock},
+    {57403, kKeypad4, mod::kNumLock},
+    {57404, kKeypad5, mod::kNumLock},
+    {57405, kKeypad6, mod::kNumLock},
+    {57406, kKeypad7, mod::kNumLock},
+    {57407, kKeypad8, mod::kNumLock},
+    {57408, kKeypad9, mod::kNumLock},
+    {57409, kKeypadPeriod, mod::kNumLock},
+    {57410, kKeypadSlash, 0},
+    {57411, kKeypadStar, 0},
+    {57412, kKeypadMinus, 0},
+    {57413, kKeypadPlus, 0},
+    {57414, kKeypadEnter, 0},
+    {57417, kLeft, 0},
+    {57418, kRight, 0},
+    {57419, kUp, 0},
+    {57420, kDown, 0},
+    {57421, kPageUp, 0},
+    {57422, kPageDown, 0},
+    {57423, kHome, 0},
+    {57424, kEnd, 0},
+    {57425, kInsert, 0},
+    {57426, kDelete, 0},
+    {57427, kKeypad5, 0},
+};
+constexpr int kKittyRelease = 3;  // the event type of a key let go
+
+struct KittyKey {
+  int code = 0;
+  unsigned mods = 0;
+  int event = 1;
+};
+
+// "[code(:alternates);modifiers(:event)u": the modifiers 1 plus Shift 1, Alt 2, Ctrl 4,
+// Super 8, Hyper 16, Meta 32 (taken as Alt), Caps Lock 64, Num Lock 128.
+std::optional<KittyKey> ParseKittyKey(std::string_view seq) {
+  // The numbers of the first two fields and their first two parts; -1 where none is given.
+  int numbers[2][2] = {{-1, -1}, {-1, -1}};
+  int field = 0, part = 0;
+  for (const char c : seq.substr(1, seq.size() - 2)) {
+    if (c == ';') {
+      if (++field >= 2) break;  // the key's text: not asked for
+      part = 0;
+    } else if (c == ':') {
+      ++part;
+    } else if (c < '0' || c > '9') {
+      return std::nullopt;
+    } else if (part < 2) {
+      int& n = numbers[field][part];
+      n = std::max(n, 0) * 10 + (c - '0');
+      if (n > 0x10FFFF) return std::nullopt;
+    }
+  }
+  if (numbers[0][0] < 0) return std::nullopt;
+  const int bits = std::max(numbers[1][0], 1) - 1;
+  KittyKey key;
+  key.code = numbers[0][0];
+  key.mods = ((bits & 1) != 0 ? mod::kShift : 0) | ((bits & (2 | 32)) != 0 ? mod::kAlt : 0) |
+             ((bits & 4) != 0 ? mod::kCtrl : 0);
+  key.event = std::max(numbers[1][1], 1);
+  return key;
+}
+
 void Push(std::vector<InputEvent>& events, std::optional<Key> key) {
   if (key) events.push_back({InputEvent::Kind::kKey, *key});
 }
@@ -360,7 +439,7 @@ void KeyInput::TakeEscape(std::vector<InputEvent>& events) {
     if (described != escape_keys_.end()) {
       Push(events, Stroke(described->press, alt));
     } else if (c == '[') {
-      Push(events, ReadControlSequence(alt));
+      ReadControlSequence(alt, events);
     } else if (c == 'O') {
       Push(events, ReadSs3(alt));
     } else if (c == ']' || c == 'P' || c == '_') {
@@ -409,34 +488,67 @@ std::optional<std::string> KeyInput::ReadSequenceTail(std::string seq, int c, st
 }
 
 // Called after "Esc [": the key the control sequence names, if any.
-std::optional<Key> KeyInput::ReadControlSequence(unsigned mods) {
+void KeyInput::ReadControlSequence(unsigned mods, std::vector<InputEvent>& events) {
   const int c = NextByteOfReply();
-  if (c == kNone) return Stroke(KeyTyping('['), mod::kAlt);  // Alt with '['
+  if (c == kNone) return Push(events, Stroke(KeyTyping('['), mod::kAlt));  // Alt with '['
   if (c == '?') {  // a private marker: a reply, never a key
     if (const std::optional<std::string> reply = ReadSequenceTail("[", c, kMaxReply))
       replies_ += "\x1b" + *reply;
-    return std::nullopt;
+    return;
   }
-  if (c == 'M') {  // an X10 mouse report: three bytes follow
-    DropX10Report();
-    return std::nullopt;
-  }
-  if (c == '[') {  // the Linux console's F1-F5: one letter follows
+  if (c == 'M') return DropX10Report();  // an X10 mouse report: three bytes follow
+  if (c == '[') {                        // the Linux console's F1-F5: one letter follows
     const int letter = NextByteOfSequence();
-    if (letter == kNone) return std::nullopt;
-    if (letter < 0x20 || letter > 0x7E) {
-      Unread();
-      return std::nullopt;
-    }
-    return Stroke(PressOfSequence(std::string("[[") + static_cast<char>(letter)), mods);
+    if (letter == kNone) return;
+    if (letter < 0x20 || letter > 0x7E) return Unread();
+    return Push(events,
+                Stroke(PressOfSequence(std::string("[[") + static_cast<char>(letter)), mods));
   }
   const std::optional<std::string> seq = ReadSequenceTail("[", c);
-  if (!seq) return std::nullopt;
+  if (!seq) return;
   if (seq->back() == 't') {  // a window report: the text area's or a cell's pixels
     replies_ += "\x1b" + *seq;
-    return std::nullopt;
+    return;
   }
-  return Stroke(PressOfSequence(*seq), mods);
+  if (seq->back() == 'u') return TakeKittyKey(*seq, mods, events);
+  Push(events, Stroke(PressOfSequence(*seq), mods));
+}
+
+// A key of the kitty keyboard protocol, "[code;modifiers u" after its Esc: the same PC
+// keystroke as the key's legacy bytes would give, or what the PC makes of the key with its
+// shift keys where those bytes cannot tell them.
+void KeyInput::TakeKittyKey(std::string_view seq, unsigned mods, std::vector<InputEvent>& events) {
+  const std::optional<KittyKey> key = ParseKittyKey(seq);
+  if (!key || key->event == kKittyRelease) return;
+  const int code = key->code;
+  mods |= key->mods;
+  const bool ctrl = (mods & mod::kCtrl) != 0, alt = (mods & mod::kAlt) != 0;
+  if (code == kKittyPause) {  // Ctrl-Pause is the PC's Ctrl-Break; Pause alone no key
+    if (ctrl) events.push_back({InputEvent::Kind::kBreak, {}});
+    return;
+  }
+  for (const KittyKeypadKey& keypad : kKittyKeypad) {
+    if (keypad.code == code) return Push(events, Stroke(KeyPress{keypad.cap, keypad.mods}, mods));
+  }
+  if (code == kEscByte) return Push(events, Stroke(KeyPress{kEsc}, mods));
+  for (const auto& [byte, cap] :
+       {std::pair{'\r', kEnter}, {'\t', kTab}, {char{kDel}, kBackspace}}) {
+    if (code != byte) continue;
+    if (mods == 0) return Take(code, events);  // as its byte
+    return Push(events, Stroke(KeyPress{cap}, mods));
+  }
+  if (code < 0x20 || code > 0x7E) return;  // no key of the PC's
+  // A character: its legacy byte, a letter as a control code with Ctrl (Ctrl-C breaks,
+  // Ctrl-Z suspends) and with Shift as a capital; Alt as with Esc before it.
+  const bool letter = code >= 'a' && code <= 'z';
+  int ch = letter && (mods & mod::kShift) != 0 ? code - 'a' + 'A' : code;
+  if (ctrl && letter) {
+    ch = code & 0x1F;
+  } else if (ctrl) {
+    return Push(events, Stroke(KeyTyping(static_cast<std::uint8_t>(ch)), mods & ~mod::kShift));
+  }
+  if (alt) return Push(events, Stroke(KeyTyping(static_cast<std::uint8_t>(ch)), mod::kAlt));
+  Take(ch, events);
 }
 
 // Called after "Esc O": an SS3 sequence's optional shift parameter and its final byte.

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -82,7 +83,8 @@ class KeyInput {
 
   void Take(int c, std::vector<InputEvent>& events);
   void TakeEscape(std::vector<InputEvent>& events);
-  std::optional<Key> ReadControlSequence(unsigned mods);
+  void ReadControlSequence(unsigned mods, std::vector<InputEvent>& events);
+  void TakeKittyKey(std::string_view seq, unsigned mods, std::vector<InputEvent>& events);
   std::optional<Key> ReadSs3(unsigned mods);
   std::optional<std::string> ReadSequenceTail(std::string seq, int c,
                                               std::size_t longest = kMaxKeySequence);

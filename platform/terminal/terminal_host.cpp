@@ -75,6 +75,14 @@ std::string RestoreBytes() {
   return bytes;
 }
 
+// The kitty keyboard protocol's mode that sends Esc, and keys with Ctrl and Alt, as
+// sequences of their own: pushed on the terminal's stack of modes for its screen, and popped.
+constexpr std::string_view kPushKeyboard = "\x1b[>1u";
+constexpr std::string_view kPopKeyboard = "\x1b[<u";
+// Synchronized output: the terminal shows what comes between the marks at once, at the end.
+constexpr std::string_view kBeginFrame = "\x1b[?2026h";
+constexpr std::string_view kEndFrame = "\x1b[?2026l";
+
 // The settings the program runs the terminal in, made from the user's: every byte as it is
 // typed, at once and unechoed.
 termios RawSettings(termios settings) {
@@ -125,7 +133,8 @@ class TakenTerminal {
         described_(std::exchange(other.described_, false)),
         active_(std::exchange(other.active_, false)),
         depth_(other.depth_),
-        described_size_(other.described_size_) {}
+        described_size_(other.described_size_),
+        keyboard_(other.keyboard_) {}
   TakenTerminal& operator=(TakenTerminal&&) = delete;
   ~TakenTerminal() { GiveBack(); }
 
@@ -138,6 +147,16 @@ class TakenTerminal {
   // where the shell goes on, for a while (a suspend) or for good.
   void Leave();
   void GiveBack();
+  // Has the terminal tell Esc apart by the kitty keyboard protocol, now and after each stop.
+  void UseKeyboardProtocol() {
+    keyboard_ = true;
+    term::WriteAll(STDOUT_FILENO, kPushKeyboard);
+  }
+  // The bytes that give the screen back, the keyboard's mode popped first (each screen has a
+  // stack of its own).
+  std::string GiveBackBytes() const {
+    return (keyboard_ ? std::string(kPopKeyboard) : std::string()) + RestoreBytes();
+  }
   term::ColourDepth depth() const { return depth_; }  // the colours the terminal takes
   // The size composed for a terminal that reports this size, or none: then the size its
   // description gives, else 80x24.
@@ -151,6 +170,7 @@ class TakenTerminal {
   bool active_ = false;     // the signal handlers and the settings are to be given back
   term::ColourDepth depth_ = term::ColourDepth::kNone;
   std::pair<int, int> described_size_{80, 24};
+  bool keyboard_ = false;  // the kitty keyboard mode is pushed
 };
 
 bool TakenTerminal::Take(const std::string& type, std::string& why_not) {
@@ -182,13 +202,13 @@ void TakenTerminal::Enter() {
   const termios raw = RawSettings(saved_);
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &raw);
   // A terminal that cannot be written to shows with the first frame, which says so.
-  term::WriteAll(STDOUT_FILENO, EnterBytes());
+  term::WriteAll(STDOUT_FILENO, EnterBytes() + (keyboard_ ? std::string(kPushKeyboard) : ""));
 }
 
 void TakenTerminal::Leave() {
   const int rows = TerminalSize().value_or(described_size_).second;
   term::WriteAll(STDOUT_FILENO,
-                 term::WithParameters(term::TerminalString("cup"), rows - 1, 0) + RestoreBytes());
+                 term::WithParameters(term::TerminalString("cup"), rows - 1, 0) + GiveBackBytes());
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved_);
 }
 
@@ -229,6 +249,7 @@ class TerminalHost final : public Host {
       awaiting_answers_ = true;
       keys_.ExpectReplies(true);
     }
+    const FrameMarks marks(*this);
     // What the other mode left on the terminal is all drawn over.
     const Damage damage = shown_ && screen.mode == mode_ ? screen.damage : Damage::Everything();
     mode_ = screen.mode;
@@ -266,6 +287,30 @@ class TerminalHost final : public Host {
   }
 
  private:
+  // Puts what is drawn in its lifetime between the marks of synchronized output, where the
+  // terminal has it, so that no step is seen half drawn.
+  class FrameMarks {
+   public:
+    explicit FrameMarks(TerminalHost& host) : host_(host) {
+      if (host_.synchronized_) host_.Write(kBeginFrame);
+    }
+    ~FrameMarks() {
+      if (host_.synchronized_) host_.Write(kEndFrame);
+    }
+    FrameMarks(const FrameMarks&) = delete;
+    FrameMarks& operator=(const FrameMarks&) = delete;
+
+   private:
+    TerminalHost& host_;
+  };
+
+  // What an ending signal writes: the pictures taken off, a frame begun ended, the
+  // terminal's modes and screen given back.
+  void SetRestoreBytes() {
+    term::SetRestoreBytes(term::RemoveAllBytes(pixels_.get()) +
+                          (synchronized_ ? std::string(kEndFrame) : std::string()) +
+                          terminal_.GiveBackBytes());
+  }
   bool TakeInput(Keyboard& keyboard);
   // Reads the terminal's replies; once all have come, takes up what they offer.
   void TakeReplies();
@@ -297,6 +342,7 @@ class TerminalHost final : public Host {
   term::GraphicsChoice graphics_choice_;
   std::string queries_;            // to go out before the first picture
   bool awaiting_answers_ = false;  // the queries went out and their last answer has not come
+  bool synchronized_ = false;      // the terminal has synchronized output
   std::string replies_;            // the replies come so far
 
   // The screen last shown, kept to redraw it on resize and resume.
@@ -373,14 +419,16 @@ void TerminalHost::TakeReplies() {
   awaiting_answers_ = false;
   keys_.ExpectReplies(false);
   replies_.clear();
-  if (pixels_ || graphics_choice_ == term::GraphicsChoice::kBlocks) return;
+  synchronized_ = answers.synchronized;
+  if (answers.kitty_keyboard) terminal_.UseKeyboardProtocol();
+  const bool had_pixels = pixels_ != nullptr;
   winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return;
-  pixels_ = term::PixelScreenFor(graphics_choice_, answers, size.ws_col, size.ws_row,
-                                 size.ws_xpixel, size.ws_ypixel);
-  if (!pixels_) return;
-  term::SetRestoreBytes(term::RemoveAllBytes(pixels_.get()) + RestoreBytes());
-  Paint(true);  // the picture moves to images
+  if (!pixels_ && graphics_choice_ != term::GraphicsChoice::kBlocks &&
+      ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0)
+    pixels_ = term::PixelScreenFor(graphics_choice_, answers, size.ws_col, size.ws_row,
+                                   size.ws_xpixel, size.ws_ypixel);
+  SetRestoreBytes();
+  if (pixels_ && !had_pixels) Paint(true);  // the picture moves to images
 }
 
 void TerminalHost::TakeSignals() {
@@ -402,6 +450,7 @@ void TerminalHost::TakeSignals() {
 // The whole screen again, after the terminal was resized or handed back to us.
 void TerminalHost::Paint(bool full) {
   if (!shown_) return;
+  const FrameMarks marks(*this);
   if (full) output_.Forget();
   if (PaintPixels(full, Damage::Everything())) return;
   // After images the composer's last picture is old: it composes the surface anew.

@@ -334,8 +334,10 @@ class SlowLink(ImageTerminal):
     apart by up to the jitter (a cut is never right after an Esc, which alone is the Esc
     key), a key's sequence into pieces a few milliseconds apart, as a link's packets."""
 
-    def __init__(self, protocol, delay, jitter=0.0, seed=18):
-        self.delay, self.jitter = delay, jitter
+    def __init__(self, protocol, delay, jitter=0.0, seed=18, modes=False):
+        """With `modes` the terminal has the kitty keyboard protocol and synchronized
+        output, and says so."""
+        self.delay, self.jitter, self.modes = delay, jitter, modes
         self.random = random.Random(seed)
         self.to_program, self.to_terminal = [], []  # (due, bytes)
         self.seen = 0  # chunks of the program's output put on the link
@@ -376,6 +378,10 @@ class SlowLink(ImageTerminal):
                     self.answer(b"\x1b_Gi=31;OK\x1b\\")
                 if b"\x1b[?2;1;0S" in data and self.protocol == "sixel":
                     self.answer(b"\x1b[?2;0;2000;2000S")
+                if self.modes and b"\x1b[?u" in data:
+                    self.answer(b"\x1b[?0u")
+                if self.modes and b"\x1b[?2026$p" in data:
+                    self.answer(b"\x1b[?2026;2$y")
                 if b"\x1b[c" in data:
                     self.answer(b"\x1b[?63;1;4c" if self.protocol == "sixel" else b"\x1b[?62;c")
             while self.to_program and self.to_program[0][0] <= now:
@@ -424,6 +430,66 @@ def scenario_pty_slow_link():
             status = run.wait_end(timeout=4 * (delay + jitter) + 5)
             check(status == 0, "%s: status %s after Esc" % (what, status))
             check(b"\x1b[?1049l" in run.output(since), "%s: the normal screen is not back" % what)
+        finally:
+            run.close()
+
+
+BEGIN_FRAME, END_FRAME = b"\x1b[?2026h", b"\x1b[?2026l"
+PUSH_KEYBOARD, POP_KEYBOARD = b"\x1b[>1u", b"\x1b[<u"
+
+
+def scenario_pty_keyboard_and_frames():
+    """A terminal that has the kitty keyboard protocol and synchronized output: the mode is
+    pushed once it says so, its keys (Esc, Ctrl-C as sequences) are the PC's, each step goes
+    out between the frame's marks, and every way out pops the mode before the normal screen
+    comes back. A terminal that does not say so gets neither."""
+    run = SlowLink("kitty", 0.0)
+    try:
+        run.wait_output(b"a=T")
+        run.send(b"\x1b[C")
+        run.pump(1.2)
+        check(PUSH_KEYBOARD not in run.output() and BEGIN_FRAME not in run.output(),
+              "modes used on a terminal that has not said it has them")
+    finally:
+        run.close()
+    cases = [("menu", 0), ("ctrl-c", 255), ("signal", -signal.SIGTERM),
+             ("crash", -signal.SIGSEGV)]
+    for ending, wanted in cases:
+        run = SlowLink("kitty", 0.0, modes=True)
+        try:
+            run.wait_output(b"a=T")
+            check(PUSH_KEYBOARD in run.output(), "%s: the keyboard mode is not pushed" % ending)
+            run.send(b"\x1b[C", pause=0.3)
+            since = len(run.chunks)
+            run.pump(1.2)  # two steps or more
+            steps = run.output(since)
+            framed = steps.split(BEGIN_FRAME)
+            check(len(framed) >= 3, "%s: steps not framed: %r" % (ending, steps[:200]))
+            for frame in framed[1:-1]:
+                check(frame.count(END_FRAME) == 1 and frame.endswith(END_FRAME),
+                      "%s: a frame not ended before the next: %r" % (ending, frame[-80:]))
+            check(b"a=T" not in framed[0] and b"a=T" not in framed[-1].split(END_FRAME)[-1],
+                  "%s: a picture outside the marks" % ending)
+            since = len(run.chunks)
+            if ending == "menu":
+                run.send(b"\x1b[27u", pause=0.3)  # Esc: the final picture
+                run.send(b"x")
+                run.wait_output("Menü".encode(), since)
+                run.pump(0.2)
+                since = len(run.chunks)
+                run.send(b"\x1b[27u")
+            elif ending == "ctrl-c":
+                run.send(b"\x1b[99;5u")
+            else:
+                os.kill(run.pid, signal.SIGTERM if ending == "signal" else signal.SIGSEGV)
+            status = run.wait_end()
+            last = run.output(since)
+            check(status == wanted, "%s: status %s" % (ending, status))
+            pop, normal = last.rfind(POP_KEYBOARD), last.rfind(b"\x1b[?1049l")
+            check(0 <= pop < normal, "%s: the keyboard mode is not popped before the normal "
+                  "screen: %r" % (ending, last[-160:]))
+            if ending == "ctrl-c":
+                check(b"^C" in last[normal:], "no ^C after Ctrl-C")
         finally:
             run.close()
 
@@ -580,6 +646,9 @@ class ImageTerminalEndToEnd(unittest.TestCase):
 
     def test_pty_slow_link(self):
         scenario_pty_slow_link()
+
+    def test_pty_keyboard_and_frames(self):
+        scenario_pty_keyboard_and_frames()
 
 
 if __name__ == "__main__":
