@@ -9,7 +9,6 @@ usage: WORMFIELD=... image_terminal_e2e.py [ImageTerminalEndToEnd.test_NAME]
 
 import base64
 import os
-import random
 import re
 import shutil
 import signal
@@ -23,7 +22,7 @@ import zlib
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from harness import shots  # noqa: E402
 from harness.pictures import wait_shot  # noqa: E402
-from harness.pty_run import ImageTerminal, PtyRun  # noqa: E402
+from harness.pty_run import ImageTerminal, SlowLink  # noqa: E402
 from harness.waits import Failed, check, wait_for  # noqa: E402
 from harness.xserver import Xvfb, stop  # noqa: E402
 
@@ -326,67 +325,6 @@ def has_black_on_field(screen):
 
 
 # --- a pseudo-terminal that answers as an image terminal ---------------------------------
-
-class SlowLink(ImageTerminal):
-    """An image terminal at the far end of a slow link: every byte each way arrives `delay`
-    seconds after it was sent, plus up to `jitter` seconds more, never out of order. What the
-    terminal sends is cut at random points into pieces: its answers into pieces that come
-    apart by up to the jitter (a cut is never right after an Esc, which alone is the Esc
-    key), a key's sequence into pieces a few milliseconds apart, as a link's packets."""
-
-    def __init__(self, protocol, delay, jitter=0.0, seed=18, modes=False):
-        """With `modes` the terminal has the kitty keyboard protocol and synchronized
-        output, and says so."""
-        self.delay, self.jitter, self.modes = delay, jitter, modes
-        self.random = random.Random(seed)
-        self.to_program, self.to_terminal = [], []  # (due, bytes)
-        self.seen = 0  # chunks of the program's output put on the link
-        super().__init__(protocol, 100, 32, (8, 16))
-
-    def _queue(self, queue, data, gap=None):
-        """Puts data on the link, in pieces up to `gap` apart; None: whole."""
-        due = max(queue[-1][0] if queue else 0.0,
-                  time.monotonic() + self.delay + self.random.uniform(0, self.jitter))
-        while data:
-            cut = len(data) if gap is None else self.random.randint(1, len(data))
-            while cut < len(data) and data[cut - 1] == 0x1b:
-                cut += 1
-            queue.append((due, data[:cut]))
-            data = data[cut:]
-            due += self.random.uniform(0, gap or 0)
-
-    def send(self, data, pause=0.0):
-        """A key typed at the terminal: reaches the program over the link."""
-        self._queue(self.to_program, data, 0.03)
-        if pause:
-            self.pump(pause)
-
-    def answer(self, data):
-        self._queue(self.to_program, data, self.jitter)
-
-    def pump(self, seconds):
-        end = time.monotonic() + seconds
-        while time.monotonic() < end:
-            PtyRun.pump(self, min(0.005, max(0.0, end - time.monotonic())))
-            for _, data in self.chunks[self.seen:]:
-                self._queue(self.to_terminal, data)
-            self.seen = len(self.chunks)
-            now = time.monotonic()
-            while self.to_terminal and self.to_terminal[0][0] <= now:
-                data = self.to_terminal.pop(0)[1]
-                if b"\x1b_Gi=31," in data and self.protocol == "kitty":
-                    self.answer(b"\x1b_Gi=31;OK\x1b\\")
-                if b"\x1b[?2;1;0S" in data and self.protocol == "sixel":
-                    self.answer(b"\x1b[?2;0;2000;2000S")
-                if self.modes and b"\x1b[?u" in data:
-                    self.answer(b"\x1b[?0u")
-                if self.modes and b"\x1b[?2026$p" in data:
-                    self.answer(b"\x1b[?2026;2$y")
-                if b"\x1b[c" in data:
-                    self.answer(b"\x1b[?63;1;4c" if self.protocol == "sixel" else b"\x1b[?62;c")
-            while self.to_program and self.to_program[0][0] <= now:
-                os.write(self.master, self.to_program.pop(0)[1])
-
 
 def scenario_pty_slow_link():
     """Over links of 150 ms each way and of 1 s with jitter: the first picture at once, the

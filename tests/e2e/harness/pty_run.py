@@ -4,6 +4,7 @@ came; keys typed into it; its size, its end and its exit status."""
 import fcntl
 import os
 import pty
+import random
 import select
 import signal
 import struct
@@ -168,6 +169,75 @@ class ImageTerminal(PtyRun):
                     self.send(b"\x1b[?2;0;2000;2000S")
                 if b"\x1b[c" in data:
                     self.send(b"\x1b[?63;1;4c" if self.protocol == "sixel" else b"\x1b[?62;c")
+
+
+class SlowLink(ImageTerminal):
+    """An image terminal at the far end of a slow link: every byte each way arrives `delay`
+    seconds after it was sent, plus up to `jitter` seconds more, never out of order. What the
+    terminal sends is cut at random points into pieces: its answers into pieces that come
+    apart by up to the jitter (a cut is never right after an Esc, which alone is the Esc
+    key), a key's sequence into pieces a few milliseconds apart, as a link's packets."""
+
+    def __init__(self, protocol, delay, jitter=0.0, seed=18, modes=False, answer_after=0.0):
+        """With `modes` the terminal has the kitty keyboard protocol and synchronized
+        output, and says so; a protocol neither "sixel" nor "kitty" shows no images. The
+        answers reach the program no sooner than `answer_after` seconds after its start;
+        `answered_at` is when the last of them did."""
+        self.delay, self.jitter, self.modes = delay, jitter, modes
+        self.earliest = time.monotonic() + answer_after
+        self.answered_at = None
+        self.random = random.Random(seed)
+        self.to_program, self.to_terminal = [], []  # (due, bytes)
+        self.seen = 0  # chunks of the program's output put on the link
+        super().__init__(protocol, 100, 32, (8, 16))
+
+    def _queue(self, queue, data, gap=None, earliest=0.0):
+        """Puts data on the link, in pieces up to `gap` apart; None: whole."""
+        due = max(queue[-1][0] if queue else 0.0, earliest,
+                  time.monotonic() + self.delay + self.random.uniform(0, self.jitter))
+        while data:
+            cut = len(data) if gap is None else self.random.randint(1, len(data))
+            while cut < len(data) and data[cut - 1] == 0x1b:
+                cut += 1
+            queue.append((due, data[:cut]))
+            data = data[cut:]
+            due += self.random.uniform(0, gap or 0)
+
+    def send(self, data, pause=0.0):
+        """A key typed at the terminal: reaches the program over the link."""
+        self._queue(self.to_program, data, 0.03)
+        if pause:
+            self.pump(pause)
+
+    def answer(self, data):
+        self._queue(self.to_program, data, self.jitter, self.earliest)
+
+    def pump(self, seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            PtyRun.pump(self, min(0.005, max(0.0, end - time.monotonic())))
+            for _, data in self.chunks[self.seen:]:
+                self._queue(self.to_terminal, data)
+            self.seen = len(self.chunks)
+            now = time.monotonic()
+            while self.to_terminal and self.to_terminal[0][0] <= now:
+                data = self.to_terminal.pop(0)[1]
+                if b"\x1b_Gi=31," in data and self.protocol == "kitty":
+                    self.answer(b"\x1b_Gi=31;OK\x1b\\")
+                if b"\x1b[?2;1;0S" in data and self.protocol == "sixel":
+                    self.answer(b"\x1b[?2;0;2000;2000S")
+                if self.modes and b"\x1b[?u" in data:
+                    self.answer(b"\x1b[?0u")
+                if self.modes and b"\x1b[?2026$p" in data:
+                    self.answer(b"\x1b[?2026;2$y")
+                if b"\x1b[c" in data:
+                    self.answer(b"\x1b[?63;1;4c" if self.protocol == "sixel" else b"\x1b[?62;c")
+                    self.attributes_due = self.to_program[-1][0]
+            while self.to_program and self.to_program[0][0] <= now:
+                due, data = self.to_program.pop(0)
+                os.write(self.master, data)
+                if due == getattr(self, "attributes_due", None) and self.answered_at is None:
+                    self.answered_at = time.monotonic()
 
 
 def timed_bursts(chunks, since, gap=0.1):
