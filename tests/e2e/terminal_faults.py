@@ -148,7 +148,7 @@ class TerminalFaults(PaneTestCase):
         self.assert_restored(pane)
 
     def test_a_flood_of_input_starves_nothing(self):
-        """Two seconds of input as fast as the terminal takes it, of sequences that are no
+        """A megabyte of input as fast as the terminal takes it, of sequences that are no
         keys, into a running game: the worm goes on stepping all the while, memory stays
         flat, and a Ctrl-C after the flood ends the program with 255."""
         program = pty_program()
@@ -171,17 +171,21 @@ class TerminalFaults(PaneTestCase):
         writer = threading.Thread(target=flood)
         writer.start()
         try:
-            program.pump(0.3)  # the flood under way
-            mark = len(program.chunks)
-            program.pump(2.0)
-            during = len(program.output(mark))
+            wait_for("the flood under way", lambda: sent[0] > 1 << 16)
+            mark, sent_at_mark = len(program.chunks), sent[0]
+
+            def flooded_while_stepping():
+                program.pump(0.1)
+                return sent[0] - sent_at_mark > 1 << 20 and program.output(mark)
+            # However slow the machine, a megabyte of flood is taken in and a step drawn
+            # meanwhile; a reader that never returns draws nothing and times out here.
+            wait_for("a step drawn while a megabyte floods in", flooded_while_stepping,
+                     timeout=45.0)
             with open("/proc/%d/status" % program.pid) as f:
                 after = int(next(l for l in f if l.startswith("VmRSS:")).split()[1])
         finally:
             flooding.clear()
             writer.join()
-        self.assertGreater(sent[0], 1 << 20, "the flood was not taken in")
-        self.assertGreater(during, 0, "no step was drawn during the flood")
         self.assertLess(after - before, 8 * 1024, "memory grew by %d KiB" % (after - before))
         os.write(program.master, b"\x03")
         self.assertEqual(program.finish(), (255, ""))

@@ -467,13 +467,17 @@ class WindowEndToEnd(unittest.TestCase):
         def drop(times):
             subprocess.run([DRAG_SOURCE, game.window, "drop", "1290", str(times)],
                            env=self.x.env, check=True, timeout=120)
-        drop(10)  # the allocator's first growth
+        # SDL queues a drop's names as events until the program takes them, and its queue
+        # holds up to 65535 (about 9 MB of names): how full it gets depends on how busy the
+        # machine is, and the allocator keeps what it once held. A first round reaches that
+        # high mark; the second would keep 33 MB more if the names stayed.
+        drop(100)
         before = resident_kib(game.proc.pid)
-        drop(100)  # 11 MB of names if they stayed
+        drop(300)
         sanitized = any("libasan" in lib for lib in mapped_libraries(game.proc.pid))
         grown = resident_kib(game.proc.pid) - before
         if not sanitized:  # the sanitizer keeps freed memory back for a while
-            self.assertLess(grown, 4096, "100 drops kept %d KiB" % grown)
+            self.assertLess(grown, 16384, "300 drops kept %d KiB" % grown)
         game.key("Escape")
         got = game.exit_status(timeout=30.0)
         stderr = game.proc.stderr.read().decode()

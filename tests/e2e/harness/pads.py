@@ -48,9 +48,9 @@ class PadGame(Wormfield):
         self.pad("stick %d %g %g" % (n, x, y))
 
     def tap(self, n, button):
-        """Pushes a button and lets it go, as a person does: held for a tenth of a second."""
+        """Pushes a button and lets it go, as a person does: held for a fifth of a second."""
         self.push(n, button)
-        time.sleep(0.1)
+        time.sleep(0.2)
         self.push(n, button, False)
 
     def title(self):
@@ -126,8 +126,11 @@ def play_with_pads(game, first):
     game.wait_shot("a new game", in_graphics)
     second = game.connect()
     game.disconnect(first)
-    game.tap(second, "up")
+    # Held until the worm turns: the program may not have opened the new pad yet when its
+    # button goes down, and a tap it never saw would be lost.
+    game.push(second, "up")
     game.wait_shot("the head going up", lambda s: (head_of(s) or (0, 999))[1] < 251)
+    game.push(second, "up", False)
     game.tap(second, "back")
     time.sleep(0.4)
     game.tap(second, "a")
