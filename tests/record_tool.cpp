@@ -2,9 +2,12 @@
 // with a record made of it, or replays a record there and prints what it showed last.
 //   wormfield_record_tool play OUT.rec KEY[@MS]...   (keys: right left up down esc, or a
 //                                                     character; @MS: at that program time)
-//   wormfield_record_tool replay IN.rec [PICTURE.pgm]
+//   wormfield_record_tool replay IN.rec [PICTURE.pgm [KEY...]]
 // replay prints the exit status (or "waiting"), the mode and the last text screen's rows;
 // the picture is the last screen's colour indices, 640 pixels wide, as a PGM of 16 greys.
+// The keys after it are the player's, typed once the record has ended.
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -43,22 +46,28 @@ class LastScreen : public pc::TestHost {
   std::vector<std::uint8_t> graphics_;
 };
 
-int Play(const std::string& path, const std::vector<std::string>& keys) {
-  pc::TestHost host;
-  host.RecordGraphics(false);
-  host.SetTimeOfDay(TimeOfDayAvoiding({250, 260, 270, 280}));
+// Puts the keys KEY[@MS] into the host's script; false (said) for a key it does not know.
+bool Script(pc::TestHost& host, const std::vector<std::string>& keys) {
   for (const std::string& word : keys) {
     const std::size_t at = word.find('@');
     const auto key = KeyNamed(std::string_view(word).substr(0, at));
     if (!key) {
       std::fprintf(stderr, "no such key: %s\n", word.c_str());
-      return 2;
+      return false;
     }
     if (at == std::string::npos)
       host.Press(*key);
     else
       host.PressAt(std::atoll(word.c_str() + at + 1), *key);
   }
+  return true;
+}
+
+int Play(const std::string& path, const std::vector<std::string>& keys) {
+  pc::TestHost host;
+  host.RecordGraphics(false);
+  host.SetTimeOfDay(TimeOfDayAvoiding({250, 260, 270, 280}));
+  if (!Script(host, keys)) return 2;
   std::string why;
   auto file = pc::RecordFile::Create(path, true, "test", why);
   if (!file) {
@@ -69,7 +78,8 @@ int Play(const std::string& path, const std::vector<std::string>& keys) {
   return 0;
 }
 
-int Replay(const std::string& path, const char* picture_path) {
+int Replay(const std::string& path, const char* picture_path,
+           const std::vector<std::string>& then) {
   auto read = pc::ReadRecordFile(path);
   if (const auto* why = std::get_if<std::string>(&read)) {
     std::fprintf(stderr, "%s: %s\n", path.c_str(), why->c_str());
@@ -77,7 +87,16 @@ int Replay(const std::string& path, const char* picture_path) {
   }
   LastScreen host;
   host.RecordGraphics(false);
+  // The replay hands the display's keys to the game only once the record has ended, at
+  // the first wait for a key that follows.
+  bool typed = false;
+  bool known = true;
+  host.OnIdle([&](pc::TestHost& idle) {
+    if (!typed) known = Script(idle, then);
+    typed = true;
+  });
   const auto exit = RunRecorded(host, &std::get<pc::Record>(read), nullptr);
+  if (!known) return 2;
   if (exit)
     std::printf("exit %d\n", exit->status);
   else
@@ -108,9 +127,12 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() >= 2 && args[0] == "play")
     return Play(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
-  if ((args.size() == 2 || args.size() == 3) && args[0] == "replay")
-    return Replay(args[1], args.size() == 3 ? argv[3] : nullptr);
-  std::fprintf(stderr, "usage: %s play OUT.rec KEY[@MS]... | replay IN.rec [PICTURE.pgm]\n",
+  if (args.size() >= 2 && args[0] == "replay")
+    return Replay(
+        args[1], args.size() >= 3 ? argv[3] : nullptr,
+        std::vector<std::string>(args.begin() + std::min<std::ptrdiff_t>(argc - 1, 3), args.end()));
+  std::fprintf(stderr,
+               "usage: %s play OUT.rec KEY[@MS]... | replay IN.rec [PICTURE.pgm [KEY...]]\n",
                argv[0]);
   return 2;
 }

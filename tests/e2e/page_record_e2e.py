@@ -18,12 +18,12 @@ from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 from harness.browser import Browser  # noqa: E402
-from harness.pictures import BLACK, GREY, box_of, in_graphics  # noqa: E402
-from harness.records import RecordTestCase, shows_text_screen  # noqa: E402
+from harness.pictures import BLACK, box_of, in_graphics  # noqa: E402
+from harness.records import RecordTestCase, shows_report, shows_text_screen  # noqa: E402
 from harness.waits import wait_for  # noqa: E402
 
 KEYS = {"right": Keys.ARROW_RIGHT, "up": Keys.ARROW_UP, "stop": "s", "esc": Keys.ESCAPE,
-        "x": "x", "1": "1"}
+        "x": "x", "1": "1", "2": "2"}
 
 
 def deflated_base64url(data):
@@ -50,11 +50,11 @@ class Page:
     def key(self, name):
         self.browser.key(KEYS[name])
 
-    def shows_listing(self, expected):
-        return self.browser.wait_shot("the listing", lambda s: shows_text_screen(s, expected), 30)
+    def shows(self, expected):
+        return self.browser.wait_shot("the report", lambda s: shows_text_screen(s, expected), 30)
 
-    def listing(self):
-        self.browser.wait_shot("the listing", lambda s: GREY in s.cell_colours(2, 1))
+    def capture(self, which):
+        self.browser.wait_shot("the " + which, lambda s: shows_report(s, which))
         time.sleep(0.3)
         return self.browser.shot()
 

@@ -150,11 +150,11 @@ class PtyRun:
 class ImageTerminal(PtyRun):
     """The program on a pseudo-terminal of columns x rows cells of cell pixels that answers
     the queries of a sixel terminal (device attributes with 4, the largest sixel image) or
-    of kitty."""
+    of kitty; `args` are the program's."""
 
-    def __init__(self, protocol, columns, rows, cell):
+    def __init__(self, protocol, columns, rows, cell, args=("--display=terminal",)):
         self.protocol = protocol
-        super().__init__(columns, rows, cell=cell)
+        super().__init__(columns, rows, cell=cell, args=args)
 
     def pump(self, seconds):
         """Reads the output for that long, answering each query as it comes."""
