@@ -359,6 +359,8 @@ TEST(KeyDecoding, RepliesAreSetApartAndNeverKeys) {
       {"split after the marker", {"\x1b[", "?62;", "4", "c"}, "\x1b[?62;4c", {}},
       {"split in a window report", {"\x1b[6;1", "6;8tz"}, cell, {K('z')}},
       {"split in a mode report", {"\x1b[?2026;", "2$", "y"}, mode, {}},
+      {"split right after the Esc", {"\x1b", "[?62;4c"}, "\x1b[?62;4c", {}},
+      {"graphics reply split right after the Esc", {"\x1b", "_Gi=31;OK\x1b\\"}, kitty, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -369,6 +371,36 @@ TEST(KeyDecoding, RepliesAreSetApartAndNeverKeys) {
     EXPECT_EQ(Describe(terminal.Feed(c.parts, 300)), Describe(c.keys));
     EXPECT_EQ(terminal.keys().TakeReplies(), c.replies);
     EXPECT_EQ(terminal.keys().TakeReplies(), "");
+  }
+}
+
+// While replies are awaited a lone Esc waits as long as a reply may come apart, and is then
+// the Esc key with what follows as keys of their own; once the answers are in, or replies
+// have been awaited too long, it waits the escape delay again.
+TEST(KeyDecoding, LoneEscWaitsForRepliesOnlyWhileTheyMayCome) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  {
+    PipeTerminal terminal(pc::term::kEscapeDelayMs);
+    terminal.keys().ExpectReplies(true);
+    terminal.Send("\x1b");
+    EXPECT_EQ(Describe(terminal.ReadOnce()), Describe({K(27)}));
+    EXPECT_EQ(Describe(terminal.Feed({"\x1b", "[A"}, 300)), Describe({X(72)}));
+    EXPECT_EQ(Describe(terminal.Feed({"\x1b", "_x"}, 300)), Describe({K(27), K('_'), K('x')}));
+    EXPECT_EQ(terminal.keys().TakeReplies(), "");
+  }
+  const struct {
+    const char* name;
+    bool awaited_too_long;
+  } cases[] = {{"answers in", false}, {"awaited too long", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PipeTerminal terminal(pc::term::kEscapeDelayMs);
+    terminal.keys().ExpectReplies(true);
+    if (c.awaited_too_long)
+      std::this_thread::sleep_for(std::chrono::milliseconds(pc::term::kRepliesAwaitedMs));
+    else
+      terminal.keys().ExpectReplies(false);
+    EXPECT_EQ(Describe(terminal.Feed({"\x1b", "[A"}, 300)), Describe({K(27), K('['), K('A')}));
   }
 }
 

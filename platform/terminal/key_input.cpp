@@ -354,6 +354,17 @@ int KeyInput::NextByte(int wait_ms) {
   return buffer_[next_++];
 }
 
+int KeyInput::LoneEscapeDelayMs() const {
+  // A reply cut right after its Esc must not read as the Esc key: while replies may still
+  // come, the Esc is held as long as a reply may come apart.
+  if (!expecting_replies_) return escape_delay_ms_;
+  const auto awaited = std::chrono::duration_cast<std::chrono::milliseconds>(
+      asked_ + std::chrono::milliseconds(kRepliesAwaitedMs) - std::chrono::steady_clock::now());
+  const int left =
+      static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(awaited.count(), 0, kReplyGapMs));
+  return std::max(escape_delay_ms_, left);
+}
+
 // ---------------------------------------------------------------------------------------
 // Decoding
 
@@ -418,8 +429,16 @@ void KeyInput::TakeEscape(std::vector<InputEvent>& events) {
     const unsigned alt = alt_esc ? mod::kAlt : 0;
     int c = NextByte(sent_together_ms);
     if (c == kNone && !alt_esc) {
-      c = NextByteOfSequence();
-      if (c != '[' && c != 'O') {
+      const int delay = LoneEscapeDelayMs();
+      c = NextByte(delay);
+      // While replies may come, the kitty graphics reply goes on after a lone Esc as well.
+      bool graphics_reply = false;
+      if (c == '_' && delay > escape_delay_ms_) {
+        const int next = NextByteOfReply();
+        graphics_reply = next == 'G';
+        if (next != kNone) Unread();
+      }
+      if (c != '[' && c != 'O' && !graphics_reply) {
         if (c != kNone) Unread();
         Push(events, PcKeystroke({kEsc}));
         return;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ inline constexpr int kSentTogetherMs = 10;
 // While replies are awaited, how long the bytes of a sequence begun may come apart: a link
 // with jitter splits a reply at any point.
 inline constexpr int kReplyGapMs = 2000;
+// How long after they were asked replies are awaited at the most: a terminal silent this
+// long answers nothing, and a lone Esc is the Esc key after the escape delay again.
+inline constexpr int kRepliesAwaitedMs = 3000;
 
 // One thing the player did at the keyboard.
 struct InputEvent {
@@ -69,8 +73,12 @@ class KeyInput {
   static constexpr int kReadsPerCall = 16;
 
   // While replies to queries are awaited, a sequence begun may come apart by up to
-  // kReplyGapMs rather than the escape delay (a lone Esc still waits the escape delay).
-  void ExpectReplies(bool expecting) { expecting_replies_ = expecting; }
+  // kReplyGapMs rather than the escape delay, and so may a lone Esc from what follows it
+  // (a reply cut right after its Esc), for the first kRepliesAwaitedMs after the call.
+  void ExpectReplies(bool expecting) {
+    expecting_replies_ = expecting;
+    if (expecting) asked_ = std::chrono::steady_clock::now();
+  }
   // The terminal's replies read since the last call, each whole, in order: control sequences
   // with a private marker ("Esc [ ? 62 ; 4 c"), window reports ("Esc [ 4 ; h ; w t") and
   // kitty graphics replies ("Esc _ G ... Esc \\"). They never become keys.
@@ -99,6 +107,8 @@ class KeyInput {
     return NextByte(expecting_replies_ ? std::max(escape_delay_ms_, kReplyGapMs)
                                        : escape_delay_ms_);
   }
+  // How long a lone Esc waits for the rest of a sequence.
+  int LoneEscapeDelayMs() const;
   // Gives back the byte read last, to be read again.
   void Unread() { --next_; }
 
@@ -106,7 +116,8 @@ class KeyInput {
   int escape_delay_ms_;
   std::vector<EscapeKey> escape_keys_;
   bool expecting_replies_ = false;
-  std::string replies_;  // taken by TakeReplies
+  std::chrono::steady_clock::time_point asked_;  // when replies were last expected
+  std::string replies_;                          // taken by TakeReplies
   Utf8Decoder utf8_;
   // Bytes read from the terminal and not yet taken, from next_ to end_. The two before
   // next_ are kept on each read, so that the last two bytes taken can be read again.
