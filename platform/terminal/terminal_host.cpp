@@ -134,7 +134,8 @@ class TakenTerminal {
         active_(std::exchange(other.active_, false)),
         depth_(other.depth_),
         described_size_(other.described_size_),
-        keyboard_(other.keyboard_) {}
+        keyboard_(other.keyboard_),
+        keyboard_pushed_(other.keyboard_pushed_) {}
   TakenTerminal& operator=(TakenTerminal&&) = delete;
   ~TakenTerminal() { GiveBack(); }
 
@@ -149,13 +150,13 @@ class TakenTerminal {
   void GiveBack();
   // Has the terminal tell Esc apart by the kitty keyboard protocol, now and after each stop.
   void UseKeyboardProtocol() {
-    keyboard_ = true;
+    keyboard_ = keyboard_pushed_ = true;
     term::WriteAll(STDOUT_FILENO, kPushKeyboard);
   }
   // The bytes that give the screen back, the keyboard's mode popped first (each screen has a
   // stack of its own).
   std::string GiveBackBytes() const {
-    return (keyboard_ ? std::string(kPopKeyboard) : std::string()) + RestoreBytes();
+    return (keyboard_pushed_ ? std::string(kPopKeyboard) : std::string()) + RestoreBytes();
   }
   term::ColourDepth depth() const { return depth_; }  // the colours the terminal takes
   // The size composed for a terminal that reports this size, or none: then the size its
@@ -170,7 +171,10 @@ class TakenTerminal {
   bool active_ = false;     // the signal handlers and the settings are to be given back
   term::ColourDepth depth_ = term::ColourDepth::kNone;
   std::pair<int, int> described_size_{80, 24};
-  bool keyboard_ = false;  // the kitty keyboard mode is pushed
+  bool keyboard_ = false;  // the kitty keyboard mode is used
+  // The mode is on the terminal's stack now: a stop we did not make (SIGSTOP) leaves it
+  // there, and it is pushed again only after it was popped.
+  bool keyboard_pushed_ = false;
 };
 
 bool TakenTerminal::Take(const std::string& type, std::string& why_not) {
@@ -202,13 +206,16 @@ void TakenTerminal::Enter() {
   const termios raw = RawSettings(saved_);
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &raw);
   // A terminal that cannot be written to shows with the first frame, which says so.
-  term::WriteAll(STDOUT_FILENO, EnterBytes() + (keyboard_ ? std::string(kPushKeyboard) : ""));
+  const bool push = keyboard_ && !keyboard_pushed_;
+  keyboard_pushed_ = keyboard_;
+  term::WriteAll(STDOUT_FILENO, EnterBytes() + (push ? std::string(kPushKeyboard) : ""));
 }
 
 void TakenTerminal::Leave() {
   const int rows = TerminalSize().value_or(described_size_).second;
   term::WriteAll(STDOUT_FILENO,
                  term::WithParameters(term::TerminalString("cup"), rows - 1, 0) + GiveBackBytes());
+  keyboard_pushed_ = false;
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved_);
 }
 

@@ -390,6 +390,31 @@ def scenario_pty_keyboard_and_frames():
               "modes used on a terminal that has not said it has them")
     finally:
         run.close()
+    # A stop from outside (SIGSTOP, then SIGCONT) leaves the mode on the terminal's stack:
+    # it is not pushed again. Ctrl-Z pops it and pushes it once more.
+    run = SlowLink("kitty", 0.0, modes=True)
+    try:
+        run.wait_output(b"a=T")
+        for stop in range(2):
+            since = len(run.chunks)
+            os.kill(run.pid, signal.SIGSTOP)
+            run.pump(0.2)
+            os.kill(run.pid, signal.SIGCONT)
+            run.wait_output(b"\x1b[?1049h", since)  # the screen taken again
+            run.pump(0.3)
+            check(PUSH_KEYBOARD not in run.output(since) and POP_KEYBOARD not in run.output(since),
+                  "stop %d: the keyboard mode pushed or popped: %r" % (stop, run.output(since)[:200]))
+        check(run.output().count(PUSH_KEYBOARD) == 1, "the keyboard mode pushed more than once")
+        since = len(run.chunks)
+        run.send(b"\x1b[122;5u")  # Ctrl-Z
+        run.wait_output(b"\x1b[?1049h", since)
+        run.pump(0.3)
+        resumed = run.output(since)
+        check(resumed.count(POP_KEYBOARD) == 1 and resumed.count(PUSH_KEYBOARD) == 1 and
+              resumed.find(POP_KEYBOARD) < resumed.find(PUSH_KEYBOARD),
+              "Ctrl-Z: not one pop, then one push: %r" % resumed[:200])
+    finally:
+        run.close()
     cases = [("menu", 0), ("ctrl-c", 255), ("signal", -signal.SIGTERM),
              ("crash", -signal.SIGSEGV)]
     for ending, wanted in cases:
