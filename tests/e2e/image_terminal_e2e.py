@@ -327,14 +327,16 @@ def has_black_on_field(screen):
 # --- a pseudo-terminal that answers as an image terminal ---------------------------------
 
 def scenario_pty_slow_link():
-    """Over links of 150 ms each way and of 1 s with jitter: the first picture at once, the
-    images once the answers are in, answers and split arrows that never
-    read as keys, Esc that ends the game, and the terminal given back."""
+    """Over links of 150 ms each way and of 1 s with jitter, and with answers cut right after
+    their Esc by 300 ms: the first picture at once, the images once the answers are in,
+    answers and split arrows that never read as keys, Esc that ends the game, and the
+    terminal given back."""
     image = {"sixel": b"\x1bP", "kitty": b"\x1b_Ga=T"}
-    for protocol, delay, jitter in [("kitty", 0.15, 0.0), ("sixel", 0.15, 0.0),
-                                    ("kitty", 1.0, 0.4), ("sixel", 1.0, 0.4)]:
-        what = "%s over %.2f s + %.1f s" % (protocol, delay, jitter)
-        run = SlowLink(protocol, delay, jitter)
+    for protocol, delay, jitter, esc_apart in [
+            ("kitty", 0.15, 0.0, 0.0), ("sixel", 0.15, 0.0, 0.0), ("kitty", 1.0, 0.4, 0.0),
+            ("sixel", 1.0, 0.4, 0.0), ("kitty", 0.15, 0.0, 0.3)]:
+        what = "%s over %.2f s + %.1f s, Esc %.1f s apart" % (protocol, delay, jitter, esc_apart)
+        run = SlowLink(protocol, delay, jitter, esc_apart=esc_apart)
         try:
             started = time.monotonic()
             run.pump(delay / 2)

@@ -178,12 +178,14 @@ class SlowLink(ImageTerminal):
     apart by up to the jitter (a cut is never right after an Esc, which alone is the Esc
     key), a key's sequence into pieces a few milliseconds apart, as a link's packets."""
 
-    def __init__(self, protocol, delay, jitter=0.0, seed=18, modes=False, answer_after=0.0):
+    def __init__(self, protocol, delay, jitter=0.0, seed=18, modes=False, answer_after=0.0,
+                 esc_apart=0.0):
         """With `modes` the terminal has the kitty keyboard protocol and synchronized
         output, and says so; a protocol neither "sixel" nor "kitty" shows no images. The
         answers reach the program no sooner than `answer_after` seconds after its start;
-        `answered_at` is when the last of them did."""
-        self.delay, self.jitter, self.modes = delay, jitter, modes
+        `answered_at` is when the last of them did. With `esc_apart` each answer is cut
+        right after its Esc as well, its rest coming that many seconds later."""
+        self.delay, self.jitter, self.modes, self.esc_apart = delay, jitter, modes, esc_apart
         self.earliest = time.monotonic() + answer_after
         self.answered_at = None
         self.random = random.Random(seed)
@@ -210,6 +212,10 @@ class SlowLink(ImageTerminal):
             self.pump(pause)
 
     def answer(self, data):
+        if self.esc_apart:
+            self._queue(self.to_program, data[:1], None, self.earliest)
+            data = data[1:]
+            self.to_program.append((self.to_program[-1][0] + self.esc_apart, b""))
         self._queue(self.to_program, data, self.jitter, self.earliest)
 
     def pump(self, seconds):
