@@ -39,9 +39,11 @@ wormfield_require_program(WORMFIELD_XVFB Xvfb xvfb)
 wormfield_require_program(WORMFIELD_XWD xwd x11-apps)
 # The Python that runs them must have PIL, which reads the screenshots.
 wormfield_require_python(WORMFIELD_PIL_PYTHON PIL python3-pil ${Python3_EXECUTABLE} /usr/bin/python3)
+# The slow-link cases take most of a minute by design (answers a second late, with jitter),
+# so their entries get room to spare on a busy machine; the timeout is only there for a hang.
 wormfield_e2e_tests(terminal_e2e_images ${WORMFIELD_PIL_PYTHON}
                     ${CMAKE_CURRENT_SOURCE_DIR}/e2e/image_terminal_e2e.py
-                    TIMEOUT 90 ENVIRONMENT "WORMFIELD=$<TARGET_FILE:wormfield>")
+                    TIMEOUT 300 ENVIRONMENT "WORMFIELD=$<TARGET_FILE:wormfield>")
 
 # End-to-end: what a player sees, read by an independent terminal emulator (pyte) over a
 # pseudo-terminal, in several terminal types, locales and colour settings. The Python that
