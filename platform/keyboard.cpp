@@ -15,11 +15,10 @@ std::optional<std::uint8_t> Keyboard::Take() {
     held_scan_.reset();
     return code;
   }
-  if (keys_.empty()) return std::nullopt;
-  Key key = keys_.front();
-  keys_.pop_front();
-  if (key.ch == 0) held_scan_ = key.scan;
-  return key.ch;
+  const std::optional<Key> key = TakeKeystroke();
+  if (!key) return std::nullopt;
+  if (key->ch == 0) held_scan_ = key->scan;
+  return key->ch;
 }
 
 std::optional<Key> Keyboard::TakeKeystroke() {
