@@ -339,10 +339,17 @@ def scenario_pty_slow_link():
         run = SlowLink(protocol, delay, jitter, esc_apart=esc_apart)
         try:
             started = time.monotonic()
-            run.pump(delay / 2)
-            first = run.output()
+
+            def first_picture():
+                run.pump(0.05)
+                shown = run.output()
+                return b"\x1b[c" in shown and "Humbrelt".encode() in shown
+
+            wait_for("%s: the first picture and the queries" % what, first_picture)
+            # At once: written before anything of the terminal's reached the program.
+            first = b"".join(data for _, data in run.chunks[:run.first_delivered])
             check(b"\x1b[c" in first and "Humbrelt".encode() in first,
-                  "%s: no first picture and queries at once: %r" % (what, first[-200:]))
+                  "%s: the first picture waited for the answers: %r" % (what, first[-200:]))
             check(image[protocol] not in first, "%s: images before any answer" % what)
             check(wait_picture(run, image[protocol], started + 4 * (delay + jitter) + 3),
                   "%s: no images after the answers" % what)
@@ -358,9 +365,13 @@ def scenario_pty_slow_link():
                 run.pump(0.2)
             run.pump(2 * (delay + jitter))
             since = len(run.chunks)
-            run.pump(1.5)  # three steps
-            check(os.waitpid(run.pid, os.WNOHANG)[0] == 0, "%s: the game ended by itself" % what)
-            check(run.output(since).count(image[protocol]) >= 2, "%s: the worm stands" % what)
+
+            def two_steps():
+                run.pump(0.1)
+                check(os.waitpid(run.pid, os.WNOHANG)[0] == 0,
+                      "%s: the game ended by itself" % what)
+                return run.output(since).count(image[protocol]) >= 2
+            wait_for("%s: the worm walking" % what, two_steps)
             since = len(run.chunks)
             run.send(b"\x1b")  # the game ends with the final picture
             run.pump(2 * (delay + jitter) + 0.5)

@@ -183,11 +183,13 @@ class SlowLink(ImageTerminal):
         """With `modes` the terminal has the kitty keyboard protocol and synchronized
         output, and says so; a protocol neither "sixel" nor "kitty" shows no images. The
         answers reach the program no sooner than `answer_after` seconds after its start;
-        `answered_at` is when the last of them did. With `esc_apart` each answer is cut
+        `answered_at` is when the last of them did, and `first_delivered` how many chunks
+        the program had written when the first byte reached it. With `esc_apart` each answer is cut
         right after its Esc as well, its rest coming that many seconds later."""
         self.delay, self.jitter, self.modes, self.esc_apart = delay, jitter, modes, esc_apart
         self.earliest = time.monotonic() + answer_after
         self.answered_at = None
+        self.first_delivered = None  # how many chunks the program had written by then
         self.random = random.Random(seed)
         self.to_program, self.to_terminal = [], []  # (due, bytes)
         self.seen = 0  # chunks of the program's output put on the link
@@ -242,6 +244,8 @@ class SlowLink(ImageTerminal):
             while self.to_program and self.to_program[0][0] <= now:
                 due, data = self.to_program.pop(0)
                 os.write(self.master, data)
+                if self.first_delivered is None:
+                    self.first_delivered = len(self.chunks)
                 if due == getattr(self, "attributes_due", None) and self.answered_at is None:
                     self.answered_at = time.monotonic()
 
