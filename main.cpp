@@ -30,6 +30,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: wormfield [--display=auto|window|terminal] [--graphics=auto|sixel|kitty|blocks]\n"
+    "                 [--scale=fit|whole] [--held-keys=repeat|once] [--quiet]\n"
     "                 [--record=FILE [--force]] [--replay=FILE [--render=OUT.gif]]\n"
     "                 [--help] [--version]";
 
@@ -68,6 +69,19 @@ constexpr const char* kHelp =
     "  --graphics=sixel    as sixel images, --graphics=kitty as kitty graphics images,\n"
     "                      even where the terminal does not say it takes them\n"
     "  --graphics=blocks   always in half-blocks\n"
+    "  --scale=fit         in the window, the picture as large as the screen allows,\n"
+    "                      at any scale, sharp (the default)\n"
+    "  --scale=whole       in the window, the picture at whole multiples only, black\n"
+    "                      bars around it: every pixel exact\n"
+    "  --quiet             no help with the keys beside the picture (in the window's\n"
+    "                      title and spare room, in the terminal's spare rows)\n"
+    "  --held-keys=repeat  a key held down repeats, filling the PC's 15-key buffer as\n"
+    "                      a PC's key repeat did: a turn may come seconds late after\n"
+    "                      a long press (the default)\n"
+    "  --held-keys=once    a key held down counts once: in the window, and in a\n"
+    "                      terminal that reports key events (kitty's keyboard\n"
+    "                      protocol); other terminals cannot tell a repeat from a\n"
+    "                      press, and their held keys still repeat\n"
     "  --record=FILE       writes the run to FILE as it goes (the keys, the time of day\n"
     "                      at each new game), to replay it later; an existing FILE is\n"
     "                      kept unless --force is given too\n"
@@ -156,6 +170,9 @@ constexpr Choice<GraphicsChoice> kGraphics[] = {{"auto", GraphicsChoice::kAuto},
                                                 {"sixel", GraphicsChoice::kSixel},
                                                 {"kitty", GraphicsChoice::kKitty},
                                                 {"blocks", GraphicsChoice::kBlocks}};
+constexpr Choice<pc::Scale> kScales[] = {{"fit", pc::Scale::kFit}, {"whole", pc::Scale::kWhole}};
+constexpr Choice<pc::HeldKeys> kHeldKeys[] = {{"repeat", pc::HeldKeys::kRepeat},
+                                              {"once", pc::HeldKeys::kOnce}};
 
 enum OptionCode : int {
   kHelpOption = 'h',
@@ -165,7 +182,10 @@ enum OptionCode : int {
   kRecordOption,
   kForceOption,
   kReplayOption,
-  kRenderOption
+  kRenderOption,
+  kScaleOption,
+  kHeldKeysOption,
+  kQuietOption
 };
 
 constexpr option kOptions[] = {{"display", required_argument, nullptr, kDisplayOption},
@@ -174,6 +194,9 @@ constexpr option kOptions[] = {{"display", required_argument, nullptr, kDisplayO
                                {"force", no_argument, nullptr, kForceOption},
                                {"replay", required_argument, nullptr, kReplayOption},
                                {"render", required_argument, nullptr, kRenderOption},
+                               {"scale", required_argument, nullptr, kScaleOption},
+                               {"held-keys", required_argument, nullptr, kHeldKeysOption},
+                               {"quiet", no_argument, nullptr, kQuietOption},
                                {"help", no_argument, nullptr, kHelpOption},
                                {"version", no_argument, nullptr, kVersionOption},
                                {nullptr, 0, nullptr, 0}};
@@ -238,17 +261,18 @@ std::string OptionError(std::string_view word, int code, int short_option) {
 constexpr pc::term::Grid kFieldGrid{kCellSize, kFieldMin, kFieldMin};
 
 // The host of the display asked for, or nullptr after saying why none can be used.
-std::unique_ptr<pc::Host> OpenHost(Display display, GraphicsChoice graphics) {
+std::unique_ptr<pc::Host> OpenHost(Display display, GraphicsChoice graphics,
+                                   const pc::ShowOptions& show) {
   std::string why_window;
   std::string why_terminal;
   if (display != Display::kTerminal) {
-    if (auto host = pc::OpenWindowHost(why_window)) return host;
+    if (auto host = pc::OpenWindowHost(why_window, show)) return host;
     if (display == Display::kWindow) {
       Complain("cannot open a window: " + why_window);
       return nullptr;
     }
   }
-  if (auto host = pc::OpenTerminalHost(why_terminal, kFieldGrid, graphics)) return host;
+  if (auto host = pc::OpenTerminalHost(why_terminal, kFieldGrid, graphics, show)) return host;
   if (display == Display::kTerminal) {
     Complain("cannot use the terminal: " + why_terminal);
   } else {
@@ -274,6 +298,7 @@ int main(int argc, char** argv) {
   OpenClosedStandardDescriptors();
   Display display = Display::kAuto;
   GraphicsChoice graphics = GraphicsChoice::kAuto;
+  pc::ShowOptions show;
   std::optional<std::string> record_path;
   std::optional<std::string> replay_path;
   std::optional<std::string> render_path;
@@ -294,6 +319,15 @@ int main(int argc, char** argv) {
         break;
       case kGraphicsOption:
         error = Choose(kGraphics, "graphics", optarg, graphics);
+        break;
+      case kScaleOption:
+        error = Choose(kScales, "scale", optarg, show.scale);
+        break;
+      case kHeldKeysOption:
+        error = Choose(kHeldKeys, "held-keys", optarg, show.held_keys);
+        break;
+      case kQuietOption:
+        show.help = false;
         break;
       case kRecordOption:
         record_path = optarg;
@@ -352,7 +386,7 @@ int main(int argc, char** argv) {
       render = opened.get();
       host = std::move(opened);
     } else {
-      host = OpenHost(display, graphics);
+      host = OpenHost(display, graphics, show);
     }
     if (!host) return pc::kExitFailure;
 

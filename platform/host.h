@@ -36,6 +36,26 @@ struct ProgramExit {
 
 enum class Mode { kText, kGraphics };
 
+// How the PC's picture is sized on a display larger than it.
+enum class Scale {
+  kFit,    // the largest 4:3 area that fits, at any scale
+  kWhole,  // whole multiples only, black bars around
+};
+
+// What a key held down does.
+enum class HeldKeys {
+  kRepeat,  // repeats into the keyboard buffer, as a PC's key repeat did
+  kOnce,    // counts once, where the display tells a repeat from a press
+};
+
+// How the person wants the PC shown, from the command line (or the page's controls); each
+// host is given it when it opens. Nothing in it changes the PC's screen or the game.
+struct ShowOptions {
+  Scale scale = Scale::kFit;
+  bool help = true;  // the keys explained beside the picture, never over it
+  HeldKeys held_keys = HeldKeys::kRepeat;
+};
+
 // What the display shows: the text screen (with its cursor) or the graphics surface, and
 // the cells or pixels of it that changed since the screen was last shown.
 struct Screen {

@@ -1,5 +1,5 @@
 // The virtual PC on its own: text screen, integer output, keyboard buffer, graphics
-// primitives, error texts and the random generator.
+// primitives, error texts, the random generator and the keys' help texts.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,11 +10,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
+#include "platform/key_help.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/random.h"
@@ -478,6 +480,40 @@ TEST(Random, DrawsCoverTheRangeEvenly) {
   }
   EXPECT_EQ(Random(0), 0);
   EXPECT_EQ(Random(1), 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// The keys' help
+
+// Every host lays the texts out by these promises: printable ASCII, the short form within
+// a terminal's row, the long form's lines within its column, none empty; and each mode's
+// texts name the keys of that mode.
+TEST(KeyHelp, EachModeNamesItsKeysWithinItsWidths) {
+  const auto fits = [](std::string_view line, int width) {
+    if (line.empty() || static_cast<int>(line.size()) > width) return false;
+    for (const char c : line)
+      if (c < 0x20 || c > 0x7E) return false;
+    return true;
+  };
+  const struct {
+    pc::Mode mode;
+    std::vector<std::string_view> keys;
+  } cases[] = {{pc::Mode::kGraphics, {"Arrow", "Esc", "stops", "menu"}},
+               {pc::Mode::kText, {"1", "2", "3", "Esc", "listing", "collected", "new game"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode == pc::Mode::kGraphics ? "graphics" : "text");
+    const std::string_view line = pc::ShortKeyHelp(c.mode);
+    EXPECT_TRUE(fits(line, pc::kShortKeyHelpWidth)) << line;
+    std::string long_form;
+    for (const std::string_view row : pc::LongKeyHelp(c.mode)) {
+      EXPECT_TRUE(fits(row, pc::kLongKeyHelpWidth)) << row;
+      long_form += std::string(row) + "\n";
+    }
+    for (const std::string_view key : c.keys) {
+      EXPECT_NE(line.find(key), std::string_view::npos) << key << " in " << line;
+      EXPECT_NE(long_form.find(key), std::string::npos) << key << " in " << long_form;
+    }
+  }
 }
 
 }  // namespace

@@ -238,8 +238,9 @@ class TerminalHost final : public Host {
   // to images of the given choice.
   TerminalHost(TakenTerminal terminal, const term::Grid& grid,
                std::unique_ptr<term::PixelScreen> pixels, term::GraphicsChoice graphics,
-               std::string queries)
+               std::string queries, const ShowOptions& show)
       : terminal_(std::move(terminal)),
+        show_(show),
         output_(term::ControlsOfTerminal(terminal_.depth()), charset_),
         pixels_(std::move(pixels)),
         graphics_choice_(graphics),
@@ -342,6 +343,7 @@ class TerminalHost final : public Host {
   [[noreturn]] void FailToDraw();
 
   TakenTerminal terminal_;
+  ShowOptions show_;
   term::KeyInput keys_{STDIN_FILENO, term::kEscapeDelayMs, term::EscapeKeysOfDescription()};
   term::Charset charset_;  // the locale's
   term::TerminalOutput output_;
@@ -567,7 +569,7 @@ void TerminalHost::Fail(std::string why) { throw ProgramExit{kExitFailure, false
 // Opening
 
 std::unique_ptr<Host> OpenTerminalHost(std::string& why_not, const term::Grid& grid,
-                                       term::GraphicsChoice graphics) {
+                                       term::GraphicsChoice graphics, const ShowOptions& show) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     why_not = "standard input and output are not a terminal";
     return nullptr;
@@ -604,7 +606,7 @@ std::unique_ptr<Host> OpenTerminalHost(std::string& why_not, const term::Grid& g
                             std::getenv("STY") == nullptr, !kernel_knows);
   }
   return std::make_unique<TerminalHost>(std::move(terminal), grid, std::move(pixels), graphics,
-                                        std::move(queries));
+                                        std::move(queries), show);
 }
 
 }  // namespace pc

@@ -11,9 +11,10 @@
 namespace pc {
 
 // Opens the host on the process's terminal; the graphics screen is shown as `graphics`
-// chooses, its blocks never straddling a cell of the grid. Returns nullptr, with the
-// reason in why_not, when there is no usable terminal.
+// chooses, its blocks never straddling a cell of the grid, and the rest as `show` asks.
+// Returns nullptr, with the reason in why_not, when there is no usable terminal.
 std::unique_ptr<Host> OpenTerminalHost(std::string& why_not, const term::Grid& grid,
-                                       term::GraphicsChoice graphics = term::GraphicsChoice::kAuto);
+                                       term::GraphicsChoice graphics = term::GraphicsChoice::kAuto,
+                                       const ShowOptions& show = {});
 
 }  // namespace pc

@@ -670,7 +670,7 @@ Millis WindowHost::Now() {
 }  // namespace
 }  // namespace window
 
-std::unique_ptr<Host> OpenWindowHost(std::string& why_not) {
+std::unique_ptr<Host> OpenWindowHost(std::string& why_not, const ShowOptions& /*show*/) {
   auto host = std::make_unique<window::WindowHost>();
   if (!host->Open(why_not)) return nullptr;
   return host;

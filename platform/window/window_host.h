@@ -8,8 +8,8 @@
 
 namespace pc {
 
-// Opens the window. Returns nullptr, with the reason in why_not, when no window can be
-// opened (no graphical display).
-std::unique_ptr<Host> OpenWindowHost(std::string& why_not);
+// Opens the window, to show the PC as `show` asks. Returns nullptr, with the reason in
+// why_not, when no window can be opened (no graphical display).
+std::unique_ptr<Host> OpenWindowHost(std::string& why_not, const ShowOptions& show = {});
 
 }  // namespace pc

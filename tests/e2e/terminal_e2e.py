@@ -185,7 +185,8 @@ class TerminalEndToEnd(PaneTestCase):
 
         result = run("--help")
         self.assertEqual(result.returncode, 0)
-        for word in (b"--display=terminal", b"Esc", b"Ctrl-C"):
+        for word in (b"--display=terminal", b"Esc", b"Ctrl-C", b"--scale=whole", b"--quiet",
+                     b"--held-keys=once"):
             self.assertIn(word, result.stdout)
         result = run("--version")
         self.assertEqual((result.returncode, result.stdout.split()[0]), (0, b"wormfield"))
@@ -203,7 +204,13 @@ class TerminalEndToEnd(PaneTestCase):
             (("--display=tv",), "invalid argument 'tv' for '--display'; valid arguments are 'auto', 'window', 'terminal'"),
             (("--display", "tv"), "invalid argument 'tv' for '--display'; valid arguments are 'auto', 'window', 'terminal'"),
             (("--display",), "option '--display' requires an argument"),
-            (("--he=x",), "option '--help' doesn't allow an argument"),
+            (("--help=x",), "option '--help' doesn't allow an argument"),
+            (("--quiet=no",), "option '--quiet' doesn't allow an argument"),
+            (("--he",), "option '--he' is ambiguous; possibilities: '--held-keys' '--help'"),
+            (("--scale=big",), "invalid argument 'big' for '--scale'; valid arguments are 'fit', 'whole'"),
+            (("--scale",), "option '--scale' requires an argument"),
+            (("--held-keys=twice",), "invalid argument 'twice' for '--held-keys'; valid arguments are 'repeat', 'once'"),
+            (("--held-keys", ""), "invalid argument '' for '--held-keys'; valid arguments are 'repeat', 'once'"),
             (("-x",), "invalid option -- 'x'"),
             (("extra",), "extra operand 'extra'"),
             (("--display=auto", "extra"), "extra operand 'extra'"),
@@ -218,7 +225,9 @@ class TerminalEndToEnd(PaneTestCase):
         # spelling of the option is read as the same choice.
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         for args in ((), ("--display=terminal",), ("--display", "terminal"), ("--disp=term",),
-                     ("--display", "t"), ("--display=window", "--display=terminal")):
+                     ("--display", "t"), ("--display=window", "--display=terminal"),
+                     ("--scale=whole", "--scale", "fit", "--sc=w"), ("--held-keys=once",),
+                     ("--held-keys", "repeat", "--held=o"), ("--quiet",), ("--qu", "--display=t")):
             result = run(*args, env={**env, **UTF8})
             self.assertEqual(result.returncode, 1, args)
             self.assertIn(b"not a terminal", result.stderr, args)
