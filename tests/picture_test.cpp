@@ -163,26 +163,31 @@ TEST(Picture, TheCursorsPixelsAreExactlyThoseItsBlinkChanges) {
   }
 }
 
-TEST(Picture, PictureFitsByWholeMultiplesCentredWithBars) {
+TEST(Picture, PictureTakesTheLargest4By3AreaOrWholeMultiplesCentredWithBars) {
   struct Fit {
     int width, height;
-    Rect want;
+    Rect fit, whole;
   };
   const Fit cases[] = {
-      {640, 480, {0, 0, 640, 480}},
-      {1280, 960, {0, 0, 1280, 960}},
-      {1279, 959, {319, 239, 640, 480}},
-      {1920, 1080, {320, 60, 1280, 960}},
-      {1000, 700, {180, 110, 640, 480}},
-      {2560, 1440, {320, 0, 1920, 1440}},
-      {320, 480, {0, 120, 320, 240}},
-      {600, 300, {100, 0, 400, 300}},
-      {0, 0, {0, 0, 0, 0}},
+      {640, 480, {0, 0, 640, 480}, {0, 0, 640, 480}},
+      {1280, 960, {0, 0, 1280, 960}, {0, 0, 1280, 960}},
+      {1279, 959, {0, 0, 1278, 959}, {319, 239, 640, 480}},
+      {1366, 768, {171, 0, 1024, 768}, {363, 144, 640, 480}},
+      {1920, 1080, {240, 0, 1440, 1080}, {320, 60, 1280, 960}},
+      {800, 600, {0, 0, 800, 600}, {80, 60, 640, 480}},
+      {1280, 1024, {0, 32, 1280, 960}, {0, 32, 1280, 960}},
+      {1000, 700, {33, 0, 933, 700}, {180, 110, 640, 480}},
+      {2560, 1440, {320, 0, 1920, 1440}, {320, 0, 1920, 1440}},
+      {320, 480, {0, 120, 320, 240}, {0, 120, 320, 240}},
+      {600, 300, {100, 0, 400, 300}, {100, 0, 400, 300}},
+      {0, 0, {0, 0, 0, 0}, {0, 0, 0, 0}},
   };
   for (const Fit& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     Rect r = FitPicture(c.width, c.height);
-    EXPECT_EQ(r, c.want) << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    EXPECT_EQ(r, c.fit) << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    r = WholePicture(c.width, c.height);
+    EXPECT_EQ(r, c.whole) << r.x << "," << r.y << " " << r.w << "x" << r.h;
   }
 }
 
@@ -257,7 +262,7 @@ TEST(Picture, TextRowsComeOutEvenAndExactInsideThePicturesArea) {
   };
   for (const Output& o : outputs) {
     SCOPED_TRACE(std::to_string(o.width) + "x" + std::to_string(o.height));
-    Rect fit = FitText(o.width, o.height);
+    Rect fit = WholeText(o.width, o.height);
     ASSERT_EQ(fit, o.text) << fit.x << "," << fit.y << " " << fit.w << "x" << fit.h;
     constexpr std::uint32_t kBar = 0xFF123456;  // nothing may be drawn over the bars
     std::vector<std::uint32_t> out(std::size_t(o.width * o.height), kBar);
@@ -291,7 +296,7 @@ TEST(Picture, TextRowsComeOutEvenAndExactInsideThePicturesArea) {
   // one text row: it shows their mix, never a lit or a dark row alone.
   std::vector<std::uint32_t> stripes(kTextPixelHeight);
   for (std::size_t y = 0; y < stripes.size(); ++y) stripes[y] = y % 2 ? kBlack : kWhite;
-  EXPECT_EQ(FitText(320, 240), (Rect{0, 0, 320, 240}));
+  EXPECT_EQ(WholeText(320, 240), (Rect{0, 0, 320, 240}));
   std::vector<std::uint32_t> out = Scaled(stripes, 1, kTextPixelHeight, {0, 0, 1, 240});
   for (std::size_t y = 0; y < out.size(); ++y)
     ASSERT_NEAR((out[y] & 0xFF) / 255.0, 0.5, 0.11) << "row " << y;
@@ -323,6 +328,98 @@ TEST(Picture, ShrunkPictureKeepsEveryOnePixelLine) {
       }
     EXPECT_EQ(outline, 32 + 24);
     EXPECT_EQ(lost, 0);
+  }
+}
+
+// Scales between 0.6× and 3.3×, whole and broken, as the window and the page meet them.
+constexpr double kScales[] = {0.6, 0.75, 0.9, 1.1, 1.25, 1.6, 2.25, 2.5, 3.3};
+
+// The area of a canvas of fit's size that shows the source pixels in `source_part`.
+std::vector<std::uint32_t> ScaledPart(const std::vector<std::uint32_t>& source, Rect fit,
+                                      Rect source_part) {
+  std::vector<std::uint32_t> out(std::size_t(fit.w) * std::size_t(fit.h), 0);
+  Canvas canvas{out.data(), fit.w, fit.h, fit.w};
+  ScalePicture(source.data(), kGraphWidth, kGraphHeight, canvas, fit,
+               ScaledRect(source_part, kGraphWidth, kGraphHeight, fit));
+  return out;
+}
+
+TEST(Picture, EveryOnePixelLineStaysVisibleAtAnyScale) {
+  // Black lines one pixel wide on the green field, three pixels apart so that no canvas
+  // pixel sees two of them, at every offset to the canvas's grid: each must darken a
+  // canvas pixel it falls on by at least half of what it covers of it (all of it when the
+  // line is wider than a canvas pixel), never vanish between two.
+  std::vector<std::uint32_t> px(kGraphWidth * kGraphHeight, kGreen);
+  std::vector<int> lines;
+  for (int i = 0; i < 24; ++i) lines.push_back(100 + 3 * i);
+  for (int at : lines)
+    for (int along = 20; along < 60; ++along) {
+      px[std::size_t(along * kGraphWidth + at)] = kBlack;  // upright, in rows 20-59
+      px[std::size_t(at * kGraphWidth + along)] = kBlack;  // lying, in columns 20-59
+    }
+  for (double scale : kScales) {
+    SCOPED_TRACE(scale);
+    const Rect fit{0, 0, int(kGraphWidth * scale), int(kGraphHeight * scale)};
+    const std::vector<std::uint32_t> out = ScaledPart(px, fit, {20, 20, 180, 180});
+    const int want = 0xAA - int(0xAA * std::min(scale, 1.0) / 2) + 1;
+    const int middle = int(40 * scale);  // a canvas row and column across every line
+    for (int at : lines) {
+      SCOPED_TRACE(at);
+      const Rect under = ScaledRect({at, at, 1, 1}, kGraphWidth, kGraphHeight, fit);
+      int upright = 0xFF, lying = 0xFF;
+      for (int d = under.x; d < under.Right(); ++d) {
+        upright = std::min<int>(upright, (out[std::size_t(middle * fit.w + d)] >> 8) & 0xFF);
+        lying = std::min<int>(lying, (out[std::size_t(d * fit.w + middle)] >> 8) & 0xFF);
+      }
+      EXPECT_LE(upright, want);
+      EXPECT_LE(lying, want);
+    }
+  }
+}
+
+TEST(Picture, EdgesBlurOverOneCanvasPixelAtMost) {
+  // Black meeting white at twenty offsets, upright in bands of rows and lying in bands of
+  // columns: across each band the canvas goes black, at most one blended pixel, then white,
+  // and the turn sits where the edge falls.
+  constexpr int kBand = 20, kFirstEdge = 300;
+  std::vector<std::uint32_t> upright(kGraphWidth * kGraphHeight), lying = upright;
+  for (int y = 0; y < kGraphHeight; ++y)
+    for (int x = 0; x < kGraphWidth; ++x) {
+      upright[std::size_t(y * kGraphWidth + x)] = x < kFirstEdge + y / kBand ? kBlack : kWhite;
+      lying[std::size_t(y * kGraphWidth + x)] = y < kFirstEdge + x / kBand ? kBlack : kWhite;
+    }
+  for (double scale : kScales) {
+    SCOPED_TRACE(scale);
+    const Rect fit{0, 0, int(kGraphWidth * scale), int(kGraphHeight * scale)};
+    const std::vector<std::uint32_t> across = Scaled(upright, kGraphWidth, kGraphHeight, fit);
+    const std::vector<std::uint32_t> down = Scaled(lying, kGraphWidth, kGraphHeight, fit);
+    // A canvas line across a band, whose pixels see that band alone, with its edge at
+    // source pixel `edge` of `source` pixels: black up to the canvas pixel the edge falls
+    // in, that one blended unless the edge falls between two, white from there on.
+    auto check = [](auto pixel, int length, int edge, int source) {
+      const std::int64_t at = std::int64_t{edge} * length;  // in 1/source of a canvas pixel
+      const int black = int(at / source);
+      const bool blend = at % source != 0;
+      for (int d = 0; d < length; ++d) {
+        const std::uint32_t c = pixel(d);
+        if (d < black) {
+          ASSERT_EQ(c, kBlack) << d;
+        } else if (d == black && blend) {
+          ASSERT_TRUE(c != kBlack && c != kWhite) << d;
+        } else {
+          ASSERT_EQ(c, kWhite) << d;
+        }
+      }
+    };
+    for (int band = 0; band < kGraphHeight / kBand; ++band) {
+      SCOPED_TRACE(band);
+      const int row = (band * kBand + kBand / 2) * fit.h / kGraphHeight;
+      const int column = (band * kBand + kBand / 2) * fit.w / kGraphWidth;
+      check([&](int d) { return across[std::size_t(row * fit.w + d)]; }, fit.w, kFirstEdge + band,
+            kGraphWidth);
+      check([&](int d) { return down[std::size_t(d * fit.w + column)]; }, fit.h, kFirstEdge + band,
+            kGraphHeight);
+    }
   }
 }
 
@@ -385,8 +482,9 @@ TEST(Picture, RedrawingWhatChangedGivesTheWholePictureRedrawn) {
       {graphics_before, graphics_after, step, kGraphWidth, kGraphHeight},
   };
   for (const Pictures& p : pictures) {
-    for (Rect fit : {Rect{0, 0, 640, 480}, Rect{7, 3, 1280, 960}, Rect{0, 0, 320, 240},
-                     Rect{5, 0, 1000, 750}}) {
+    for (Rect fit :
+         {Rect{0, 0, 640, 480}, Rect{7, 3, 1280, 960}, Rect{0, 0, 320, 240}, Rect{5, 0, 1000, 750},
+          Rect{0, 0, 384, 288}, Rect{240, 0, 1440, 1080}, Rect{171, 0, 1024, 768}}) {
       SCOPED_TRACE(std::to_string(p.height) + " rows into " + std::to_string(fit.w));
       int width = fit.x + fit.w + 3, height = fit.y + fit.h + 2;
       std::vector<std::uint32_t> whole(std::size_t(width) * std::size_t(height), 0);

@@ -74,12 +74,8 @@ void DrawCells(const TextScreen& text, Rect cells, bool cursor_on, std::uint32_t
 }
 
 Rect FitPicture(int width, int height) {
-  int scale = std::min(width / kGraphWidth, height / kGraphHeight);
   Rect r;
-  if (scale >= 1) {
-    r.w = kGraphWidth * scale;
-    r.h = kGraphHeight * scale;
-  } else if (width * 3 <= height * 4) {  // narrower than 4:3: bars above and below
+  if (width * 3 <= height * 4) {  // narrower than 4:3: bars above and below
     r.w = std::max(width, 0);
     r.h = r.w * 3 / 4;
   } else {
@@ -91,8 +87,17 @@ Rect FitPicture(int width, int height) {
   return r;
 }
 
-Rect FitText(int width, int height) {
-  Rect area = FitPicture(width, height);
+Rect WholePicture(int width, int height) {
+  const int scale = std::min(width / kGraphWidth, height / kGraphHeight);
+  if (scale < 1) return FitPicture(width, height);
+  Rect r{0, 0, kGraphWidth * scale, kGraphHeight * scale};
+  r.x = (width - r.w) / 2;
+  r.y = (height - r.h) / 2;
+  return r;
+}
+
+Rect WholeText(int width, int height) {
+  Rect area = WholePicture(width, height);
   int across = area.w / kTextPixelWidth, down = area.h / kTextPixelHeight;
   if (across < 1) return area;
   Rect r{0, 0, kTextPixelWidth * across, kTextPixelHeight * down};

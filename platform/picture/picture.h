@@ -68,15 +68,18 @@ struct Canvas {
   int width = 0, height = 0, pitch = 0;
 };
 
-// Where the 4:3 picture goes in an output of width × height pixels: the largest whole
-// multiple of 640×480 that fits, centred; an output smaller than 640×480 gets the largest
-// 4:3 area that fits.
+// Where the 4:3 picture goes in an output of width × height pixels: the largest 4:3 area
+// that fits, at any scale, centred. The text screen fills the same area, its 400 lines
+// spread over it as a VGA monitor spreads them.
 Rect FitPicture(int width, int height);
-// Where the 640×400 text screen goes in the same output: inside FitPicture's area, the
-// largest whole multiple of its width and, apart, of its height that fits, centred, so that
-// every glyph row is the same whole number of pixel rows, copied exactly (at 5× the rows
-// are 6 high and fill the 4:3 area). An area smaller than 640×480 is filled, shrunk.
-Rect FitText(int width, int height);
+// The same for those who want exact pixels: the largest whole multiple of 640×480 that
+// fits, centred; an output smaller than 640×480 gets the largest 4:3 area that fits.
+Rect WholePicture(int width, int height);
+// Where the 640×400 text screen goes beside WholePicture: inside its area, the largest
+// whole multiple of its width and, apart, of its height that fits, centred, so that every
+// glyph row is the same whole number of pixel rows, copied exactly (at 5× the rows are 6
+// high and fill the 4:3 area). An area smaller than 640×480 is filled, shrunk.
+Rect WholeText(int width, int height);
 // The whole multiple of 640×480 for the first window on a desktop with this usable area:
 // the largest that leaves a margin for the desktop's panels and the window's frame; 0 when
 // not even 640×480 does, and the picture should start on the whole screen.
@@ -85,8 +88,10 @@ int FirstWindowScale(int usable_width, int usable_height);
 // Scales a source picture of source_w × source_h pixels into the area `fit` of the canvas,
 // drawing only the canvas pixels in `part`. Each canvas pixel takes the source colours
 // under it, weighted by how much of it each covers: a whole-number scale copies pixels
-// exactly, another scale blends only where two source pixels meet, so every source row
-// keeps the same height, and a shrunk picture still shows lines one pixel wide.
+// exactly, another scale blends an edge between two source pixels over one canvas pixel at
+// most, and a shrunk picture still shows lines one pixel wide. The three low bytes of a
+// pixel are blended each alone and the top byte comes out 0xFF, so pixels stored as the
+// bytes R, G, B, A (a web canvas's) scale as well as 0xAARRGGBB.
 void ScalePicture(const std::uint32_t* source, int source_w, int source_h, const Canvas& canvas,
                   Rect fit, Rect part);
 // The canvas pixels of `fit` that show the source pixels in `changed`, blends included.

@@ -470,8 +470,8 @@ void WindowHost::Refresh(const std::vector<Rect>& changed, bool resend) {
   if (canvas_stale_ || shown.x != drawn_size_.x || shown.y != drawn_size_.y) {
     for (int y = 0; y < canvas.height; ++y)
       std::fill_n(canvas.pixels + std::ptrdiff_t{y} * canvas.pitch, canvas.width, 0xFF000000u);
-    fit_ = mode_ == Mode::kText ? picture::FitText(shown.x, shown.y)
-                                : picture::FitPicture(shown.x, shown.y);
+    fit_ = mode_ == Mode::kText ? picture::WholeText(shown.x, shown.y)
+                                : picture::WholePicture(shown.x, shown.y);
     picture::ScalePicture(picture_.data(), PictureWidth(), PictureHeight(), canvas, fit_, fit_);
     drawn_size_ = shown;
     canvas_stale_ = false;
