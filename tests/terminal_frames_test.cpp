@@ -2,8 +2,11 @@
 // graphics screen as a played game shows it, composed whole and step by step, the text
 // screen on terminals of several sizes, colours, charsets, and the bytes written.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <clocale>
+#include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,7 +20,9 @@
 #include "platform/terminal/frame.h"
 #include "platform/terminal/half_blocks.h"
 #include "platform/terminal/output.h"
+#include "platform/terminal/terminal_type.h"
 #include "platform/text_screen.h"
+#include "screen_emulator.h"
 #include "terminal_images.h"
 
 namespace {
@@ -646,6 +651,224 @@ TEST(TerminalOutput, WithoutBlockCharactersAMonochromePictureIsInReverseBlanks) 
   EXPECT_TRUE(field.reverse);
   EXPECT_FALSE(worm.reverse);
   EXPECT_NE(item.ch, worm.ch);
+}
+
+// ---------------------------------------------------------------------------------------
+// Cursor motion and what a terminal shows of the bytes
+
+using pc::term::CellPosition;
+using pc::term::TerminalControls;
+
+// The controls of a terminal type from the terminfo database, at its own colour depth or
+// the one given.
+TerminalControls ControlsOf(const char* type,
+                            std::optional<pc::term::ColourDepth> depth = std::nullopt) {
+  const pc::term::TypeDescription description = pc::term::DescribeType(type, STDIN_FILENO);
+  EXPECT_EQ(description.why_unusable, "") << type;
+  TerminalControls controls = pc::term::ControlsOfTerminal(
+      depth.value_or(pc::term::DepthFor(pc::term::TerminfoNumber("colors"), nullptr)));
+  pc::term::ForgetType();
+  return controls;
+}
+
+TEST(CursorMotion, TheFewestBytesAmongTheMovesTheTerminalHas) {
+  TerminalControls absolute_only;
+  absolute_only.cursor_address = "\x1b[%i%p1%d;%p2%dH";
+  const TerminalControls xterm = ControlsOf("xterm-256color"), screen = ControlsOf("screen"),
+                         vt100 = ControlsOf("vt100"), vt52 = ControlsOf("vt52");
+  struct Case {
+    const char* name;
+    const TerminalControls& controls;
+    std::optional<CellPosition> from;
+    CellPosition to;
+    std::string bytes;
+  };
+  const std::optional<CellPosition> unknown;
+  const Case cases[] = {
+      {"xterm", xterm, {{10, 5}}, {10, 5}, ""},
+      {"xterm", xterm, {{10, 5}}, {11, 5}, "\x1b[C"},
+      {"xterm", xterm, {{10, 5}}, {9, 5}, "\b"},
+      {"xterm", xterm, {{10, 5}}, {7, 5}, "\b\b\b"},
+      {"xterm", xterm, {{10, 5}}, {2, 5}, "\x1b[3G"},
+      {"xterm", xterm, {{10, 5}}, {0, 5}, "\r"},
+      {"xterm", xterm, {{10, 5}}, {10, 6}, "\n"},
+      {"xterm", xterm, {{10, 5}}, {10, 4}, "\x1b[A"},
+      {"xterm", xterm, {{10, 5}}, {0, 6}, "\n\r"},
+      {"xterm", xterm, {{10, 5}}, {12, 6}, "\n\x1b[2C"},
+      {"xterm", xterm, {{10, 5}}, {10, 1}, "\x1b[2d"},
+      {"xterm", xterm, {{10, 5}}, {70, 20}, "\x1b[21;71H"},
+      {"xterm", xterm, unknown, {0, 0}, "\x1b[H"},
+      {"xterm", xterm, unknown, {5, 3}, "\x1b[4;6H"},
+      {"screen", screen, {{3, 2}}, {3, 1}, "\x1bM"},  // its one row up is a reverse index
+      {"vt100", vt100, {{30, 5}}, {1, 5}, "\r\x1b[C"},
+      {"vt100", vt100, {{10, 5}}, {10, 2}, "\x1b[3A"},
+      {"vt100", vt100, unknown, {5, 3}, "\x1b[4;6H"},  // without its padding
+      {"vt52",
+       vt52,
+       {{10, 5}},
+       {11, 5},
+       "\x1b"
+       "C"},
+      {"vt52",
+       vt52,
+       {{10, 5}},
+       {10, 6},
+       "\x1b"
+       "B"},
+      {"vt52",
+       vt52,
+       {{10, 5}},
+       {1, 5},
+       "\r\x1b"
+       "C"},
+      {"vt52", vt52, {{10, 5}}, {7, 9}, "\x1bY)'"},
+      {"vt52", vt52, unknown, {0, 0}, "\x1bH"},
+      {"absolute only", absolute_only, {{10, 5}}, {11, 5}, "\x1b[6;12H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.name << " from "
+                 << (c.from ? std::to_string(c.from->first) + "," + std::to_string(c.from->second)
+                            : "unknown")
+                 << " to " << c.to.first << "," << c.to.second);
+    EXPECT_EQ(pc::term::CursorMotion(c.controls, c.from, c.to), c.bytes);
+  }
+}
+
+// A terminal that shows what the output writes, as its type's description says it behaves.
+emulator::Screen EmulatorOf(const TerminalControls& controls, bool vt52, int columns, int rows) {
+  const bool wraps = controls.scrolls_at_last_cell || !vt52;
+  return emulator::Screen(columns, rows, vt52, wraps, !controls.scrolls_at_last_cell,
+                          controls.erases_in_colour);
+}
+
+// Whether the emulated terminal shows every cell of the frame as the output means it to look,
+// and the cursor where the frame has it.
+testing::AssertionResult Shows(const emulator::Screen& screen, pc::term::TerminalOutput& output,
+                               const TerminalControls& controls, const Frame& frame) {
+  if (screen.Scrolls() != 0) return testing::AssertionFailure() << "the screen scrolled";
+  for (int y = 0; y < frame.rows; ++y) {
+    for (int x = 0; x < frame.columns; ++x) {
+      if (controls.scrolls_at_last_cell && y == frame.rows - 1 && x == frame.columns - 1) continue;
+      const auto look = output.LookOf(frame.At(x, y));
+      const emulator::ShownCell& shown = screen.At(x, y);
+      const bool blank = look.fg == -2;  // a blank shows no foreground
+      if (shown.ch != look.ch || shown.bg != look.bg || (!blank && shown.fg != look.fg) ||
+          (!blank && shown.bold != look.bold) ||
+          (!controls.reverse.empty() && shown.reverse != look.reverse))
+        return testing::AssertionFailure()
+               << "cell " << x << "," << y << " shows " << static_cast<int>(shown.ch) << " in "
+               << shown.fg << " on " << shown.bg << ", not " << static_cast<int>(look.ch) << " in "
+               << look.fg << " on " << look.bg;
+    }
+  }
+  if (frame.cursor &&
+      (screen.CursorColumn() != frame.cursor->first || screen.CursorRow() != frame.cursor->second))
+    return testing::AssertionFailure()
+           << "the cursor is at " << screen.CursorColumn() << "," << screen.CursorRow();
+  return testing::AssertionSuccess();
+}
+
+struct Described {
+  const char* type;
+  std::optional<pc::term::ColourDepth> depth;
+};
+const Described kDescribed[] = {
+    {"xterm-256color", std::nullopt}, {"xterm-256color", pc::term::ColourDepth::kDirect},
+    {"linux", std::nullopt},          {"screen", std::nullopt},
+    {"vt100", std::nullopt},          {"ansi", std::nullopt},  // wraps at once at the last column
+    {"vt52", std::nullopt},
+};
+
+// Frames changed a few cells at a time, mostly near the cells changed before, as steps and
+// texts change them, the cursor now hidden, now somewhere: after every update the terminal
+// shows exactly the frame.
+TEST(TerminalOutput, EveryUpdateMakesTheTerminalShowTheFrame) {
+  const InLocale utf8("C.UTF-8");
+  const pc::term::TermCell kinds[] = {
+      {U' ', kBlack, kBlack},
+      {U' ', kGreen, kGreen},
+      {kUpperHalfChar, kBlack, kGreen},
+      {kUpperHalfChar, kRed, kGreen},
+      {U'A', kWhite, kBlack},
+      {U'ő', 7, 1},
+      {U'x', 0, 7},
+      {U' ', pc::term::kTerminalDefault, pc::term::kTerminalDefault}};
+  for (const Described& described : kDescribed) {
+    SCOPED_TRACE(described.type);
+    const TerminalControls controls = ControlsOf(described.type, described.depth);
+    const bool vt52 = std::string_view(described.type) == "vt52";
+    pc::term::Charset charset;
+    pc::term::TerminalOutput output(controls, charset);
+    constexpr int kColumns = 12, kRows = 5;
+    emulator::Screen screen = EmulatorOf(controls, vt52, kColumns, kRows);
+    std::mt19937 random(17);
+    auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    Frame frame(kColumns, kRows, kinds[1]);
+    int x = 0, y = 0;
+    for (int update = 0; update < 400; ++update) {
+      SCOPED_TRACE(update);
+      for (int n = 1 + below(4); n > 0; --n) {
+        if (below(3) == 0) {
+          x = below(kColumns), y = below(kRows);
+        } else {
+          x = std::clamp(x + below(5) - 2, 0, kColumns - 1);
+          y = std::clamp(y + below(3) - 1, 0, kRows - 1);
+        }
+        frame.At(x, y) = kinds[below(static_cast<int>(std::size(kinds)))];
+      }
+      if (below(4) == 0) {
+        frame.cursor.reset();
+        if (below(2) == 0) frame.cursor = {{below(kColumns), below(kRows)}};
+      }
+      if (update == 200) output.Forget();  // all of it again, over what is there
+      screen.Play(output.Update(frame));
+      ASSERT_TRUE(Shows(screen, output, controls, frame));
+    }
+  }
+}
+
+// A played game's graphics screens, composed step by step as the host composes them: the
+// terminal shows each, and a step of the worm costs its cells and the shortest move there.
+TEST(TerminalOutput, APlayedGameShowsAsComposedAndAStepCostsItsCellsAndAShortMove) {
+  const InLocale utf8("C.UTF-8");
+  const std::vector<Played> screens = PlayedScreens();
+  struct Case {
+    int columns, rows;
+    std::string step;  // the bytes of a step right, the worm's end and its head
+  };
+  const Case cases[] = {
+      {80, 24, "\b \xE2\x96\x80"},
+      {160, 50, "\b\b\x1b[48;5;34m  \x1b[48;5;16m  "},
+  };
+  for (const Described& described : kDescribed) {
+    SCOPED_TRACE(described.type);
+    const TerminalControls controls = ControlsOf(described.type, described.depth);
+    const bool vt52 = std::string_view(described.type) == "vt52";
+    const bool xterm = std::string_view(described.type) == "xterm-256color" && !described.depth;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows);
+      pc::term::Charset charset;
+      pc::term::TerminalOutput output(controls, charset);
+      pc::term::GraphicsComposer composer(kField, CellShape::kHalfBlocks);
+      emulator::Screen screen = EmulatorOf(controls, vt52, c.columns, c.rows);
+      int steps = 0;
+      for (std::size_t i = 0; i < screens.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Frame& frame =
+            composer.Compose(screens[i].surface, screens[i].damage, c.columns, c.rows);
+        const std::string bytes = output.Update(frame, i == 0 ? nullptr : &composer.Recomposed());
+        screen.Play(bytes);
+        ASSERT_TRUE(Shows(screen, output, controls, frame));
+        steps += bytes == c.step;
+      }
+      // The run right's steps but the first, whose cursor comes from the first picture's end,
+      // and the one that places a new item.
+      if (xterm) {
+        EXPECT_EQ(steps, 2);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -47,7 +47,76 @@ Tone ToneOf(std::uint8_t vga) {
 constexpr std::array<char32_t, 16> kQuarters = {U' ', U'▘', U'▝', U'▀', U'▖', U'▌', U'▞', U'▛',
                                                 U'▗', U'▚', U'▐', U'▜', U'▄', U'▙', U'▟', U'█'};
 
+// ---------------------------------------------------------------------------------------
+// Moving the cursor
+
+// A parameterised control with its count or place filled in; none where the terminal lacks it.
+std::optional<std::string> Filled(const std::string& control, int first, int second = 0) {
+  if (control.empty()) return std::nullopt;
+  return WithoutPadding(WithParameters(control, first, second).c_str());
+}
+
+// The one-cell move n times, where that takes no more than `longest` bytes.
+std::optional<std::string> Repeated(const std::string& move, int n, std::size_t longest) {
+  if (move.empty() || move.size() * static_cast<std::size_t>(n) > longest) return std::nullopt;
+  std::string bytes;
+  for (int i = 0; i < n; ++i) bytes += move;
+  return bytes;
+}
+
+// The shorter of two ways; a way that does not exist loses.
+std::optional<std::string> Shorter(std::optional<std::string> a, std::optional<std::string> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return b->size() < a->size() ? b : a;
+}
+
+std::optional<std::string> Joined(const std::optional<std::string>& a,
+                                  const std::optional<std::string>& b) {
+  if (!a || !b) return std::nullopt;
+  return *a + *b;
+}
+
+// Along the cursor's row, from column `from` to `to`, by the moves that keep to the row.
+std::optional<std::string> Across(const TerminalControls& c, int from, int to,
+                                  std::size_t longest) {
+  if (from == to) return std::string();
+  std::optional<std::string> best = Filled(c.column_address, to);
+  const int n = to > from ? to - from : from - to;
+  best = Shorter(best, Filled(to > from ? c.right : c.left, n));
+  best = Shorter(best, Repeated(to > from ? c.right1 : c.left1, n, longest));
+  if (to < from && !c.carriage_return.empty()) {
+    best = Shorter(best, Joined(c.carriage_return, Across(c, 0, to, longest)));
+  }
+  return best;
+}
+
+// Up or down the cursor's column, from row `from` to `to`.
+std::optional<std::string> Along(const TerminalControls& c, int from, int to, std::size_t longest) {
+  if (from == to) return std::string();
+  std::optional<std::string> best = Filled(c.row_address, to);
+  const int n = to > from ? to - from : from - to;
+  best = Shorter(best, Filled(to > from ? c.down : c.up, n));
+  return Shorter(best, Repeated(to > from ? c.down1 : c.up1, n, longest));
+}
+
 }  // namespace
+
+std::string CursorMotion(const TerminalControls& controls, std::optional<CellPosition> from,
+                         CellPosition to) {
+  if (from == to) return {};
+  const auto [column, row] = to;
+  std::optional<std::string> best = Filled(controls.cursor_address, row, column);
+  constexpr std::size_t kLongestRun = 64;  // repeated one-cell moves beyond this never win
+  const std::size_t longest = best ? best->size() : kLongestRun;
+  if (!controls.home.empty())
+    best = Shorter(best, Joined(Joined(controls.home, Along(controls, 0, row, longest)),
+                                Across(controls, 0, column, longest)));
+  if (from)
+    best = Shorter(best, Joined(Along(controls, from->second, row, longest),
+                                Across(controls, from->first, column, longest)));
+  return best.value_or(std::string());
+}
 
 std::string TerminalString(const char* name) { return WithoutPadding(TerminfoString(name)); }
 
@@ -56,6 +125,18 @@ TerminalControls ControlsOfTerminal(ColourDepth depth) {
   controls.depth = depth;
   controls.clear = TerminalString("clear");
   controls.cursor_address = TerminalString("cup");
+  controls.home = TerminalString("home");
+  controls.column_address = TerminalString("hpa");
+  controls.row_address = TerminalString("vpa");
+  controls.carriage_return = TerminalString("cr");
+  controls.right1 = TerminalString("cuf1");
+  controls.left1 = TerminalString("cub1");
+  controls.up1 = TerminalString("cuu1");
+  controls.down1 = TerminalString("cud1");
+  controls.right = TerminalString("cuf");
+  controls.left = TerminalString("cub");
+  controls.up = TerminalString("cuu");
+  controls.down = TerminalString("cud");
   controls.attrs_off = TerminalString("sgr0");
   controls.bold = TerminalString("bold");
   controls.reverse = TerminalString("rev");
@@ -127,29 +208,32 @@ void TerminalOutput::Forget() {
   cursor_visible_.reset();
 }
 
+// The cursor to the cell by the fewest bytes: a move, or where the cells on the way ahead
+// on its row need no change of attributes and take no more bytes, those cells written again
+// (text then stays whole).
 void TerminalOutput::Move(int column, int row) {
-  if (at_ == std::pair{column, row}) return;
-  out_ += WithoutPadding(WithParameters(controls_.cursor_address, row, column).c_str());
+  if (at_ == CellPosition{column, row}) return;
+  const std::string motion = CursorMotion(controls_, at_, {column, row});
+  const std::optional<std::string> bridge = Bridge(column, row, motion.size());
+  out_ += bridge.value_or(motion);
   at_ = {column, row};
 }
 
-// A short gap on the cursor's row is written again rather than jumped when its cells
-// need no change of attributes: fewer bytes than a move, and text stays whole.
-void TerminalOutput::Bridge(int column, int row) {
-  constexpr int kLongestBridge = 4;
-  if (!at_ || at_->second != row || column <= at_->first || column - at_->first > kLongestBridge)
-    return;
+// The cells from the cursor up to the column on its row, written again as they are, when
+// that needs no change of attributes and takes at most `longest` bytes.
+std::optional<std::string> TerminalOutput::Bridge(int column, int row, std::size_t longest) {
+  if (!at_ || !attributes_ || at_->second != row || column <= at_->first) return std::nullopt;
   std::string bytes;
+  const Look& now = *attributes_;
   for (int x = at_->first; x < column; ++x) {
     const Look& look = looks_[static_cast<std::size_t>(row * columns_ + x)];
-    const Look& now = *attributes_;
     if (look.bg != now.bg || look.bold != now.bold || look.reverse != now.reverse ||
         (look.fg != kAnyColour && look.fg != now.fg))
-      return;
+      return std::nullopt;
     bytes += charset_.Bytes(look.ch);
+    if (bytes.size() > longest) return std::nullopt;
   }
-  out_ += bytes;
-  at_->first = column;
+  return bytes;
 }
 
 void TerminalOutput::Attributes(const Look& look) {
@@ -215,7 +299,6 @@ std::string TerminalOutput::Update(const Frame& frame, const std::vector<Rect>* 
         const std::size_t i = static_cast<std::size_t>(row * frame.columns + column);
         const Look look = LookOf(frame.cells[i]);
         if (look == looks_[i]) continue;
-        Bridge(column, row);
         Move(column, row);
         Attributes(look);
         out_ += charset_.Bytes(look.ch);

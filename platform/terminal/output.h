@@ -19,9 +19,15 @@ namespace pc::term {
 // it does on its own.
 struct TerminalControls {
   ColourDepth depth = ColourDepth::kNone;
-  std::string clear;           // clears the screen, cursor home
-  std::string cursor_address;  // parameterised: row, column from 0
-  std::string attrs_off;       // attributes and colours back to normal
+  std::string clear;                      // clears the screen, cursor home
+  std::string cursor_address;             // parameterised: row, column from 0
+  std::string home;                       // the cursor to the top-left cell
+  std::string column_address;             // parameterised: column from 0, on the cursor's row
+  std::string row_address;                // parameterised: row from 0, in the cursor's column
+  std::string carriage_return;            // to the first column of the cursor's row
+  std::string right1, left1, up1, down1;  // one cell, within the screen
+  std::string right, left, up, down;      // parameterised: that many cells
+  std::string attrs_off;                  // attributes and colours back to normal
   std::string bold;
   std::string reverse;
   std::string foreground;  // parameterised: colour number (palette depths)
@@ -37,6 +43,12 @@ struct TerminalControls {
 std::string TerminalString(const char* name);
 // The controls of the terminal whose description is loaded, at the given depth.
 TerminalControls ControlsOfTerminal(ColourDepth depth);
+
+using CellPosition = std::pair<int, int>;  // column, row from 0
+// The fewest bytes, by the moves the terminal has, that take the cursor from `from` (none:
+// where it is is unknown) to `to` on the screen; empty when it is there already.
+std::string CursorMotion(const TerminalControls& controls, std::optional<CellPosition> from,
+                         CellPosition to);
 
 class TerminalOutput {
  public:
@@ -62,7 +74,7 @@ class TerminalOutput {
   Look LookOf(const TermCell& cell);
 
  private:
-  void Bridge(int column, int row);
+  std::optional<std::string> Bridge(int column, int row, std::size_t longest);
   void Move(int column, int row);
   void Attributes(const Look& look);
   char32_t Monochrome(const TermCell& cell, bool& reverse);
@@ -73,9 +85,9 @@ class TerminalOutput {
   std::array<TermColour, 16> colours_;  // the VGA colours at the terminal's depth
   bool known_ = false;                  // false: what the screen shows is unknown
   int columns_ = 0, rows_ = 0;
-  std::vector<Look> looks_;                // what each cell shows
-  std::optional<Look> attributes_;         // in force; none: unknown
-  std::optional<std::pair<int, int>> at_;  // the cursor's column and row; none: unknown
+  std::vector<Look> looks_;         // what each cell shows
+  std::optional<Look> attributes_;  // in force; none: unknown
+  std::optional<CellPosition> at_;  // where the cursor is; none: unknown
   std::optional<bool> cursor_visible_;
 };
 
