@@ -416,6 +416,78 @@ TEST(GraphicsScreen, ATooSmallTerminalIsAskedToGrow) {
   }
 }
 
+// The keys' help in the rows the picture leaves free: on the bottom row, composed with
+// the whole frame and kept through each step, never over a cell of the picture; none when
+// the picture takes every row.
+TEST(GraphicsScreen, TheNoteSitsBelowThePictureThroughEveryStep) {
+  const std::string note = "Arrows steer";
+  const std::vector<Played> screens = PlayedScreens();
+  struct Case {
+    int columns, rows;
+    bool shown;
+  };
+  const Case cases[] = {{80, 24, true}, {200, 60, true}, {45, 16, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows);
+    pc::term::GraphicsComposer with(kField, CellShape::kHalfBlocks, note);
+    pc::term::GraphicsComposer without(kField, CellShape::kHalfBlocks);
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+      SCOPED_TRACE(i);
+      Frame expected = without.Compose(screens[i].surface, screens[i].damage, c.columns, c.rows);
+      ASSERT_TRUE(expected.fits);
+      const Frame& frame = with.Compose(screens[i].surface, screens[i].damage, c.columns, c.rows);
+      if (c.shown) {
+        for (int x = 0; x < c.columns; ++x)
+          ASSERT_EQ(expected.At(x, c.rows - 1), (pc::term::TermCell{U' ', 0, 0})) << x;
+        EXPECT_EQ(RowText(frame, c.rows - 1, 0, 12), U"Arrows steer");
+        EXPECT_EQ(frame.At(0, c.rows - 1), (pc::term::TermCell{U'A', 7, 0}));
+        for (std::size_t k = 0; k < note.size(); ++k)
+          expected.At(static_cast<int>(k), c.rows - 1) = frame.At(static_cast<int>(k), c.rows - 1);
+      }
+      EXPECT_EQ(frame.cells, expected.cells);
+    }
+  }
+}
+
+// A note goes on the bottom rows, its words wrapped to the width, only where all of it fits
+// below the screen and the frame is no request for a larger terminal.
+TEST(TerminalNote, WrapsToTheWidthOnTheBottomRowsOrIsLeftOut) {
+  const std::string note = "one two three four";
+  struct Case {
+    const char* name;
+    int columns, rows, first_free;
+    bool fits;
+    std::vector<std::u32string> bottom;  // the rows at the bottom, top down; empty: none
+  };
+  const Case cases[] = {
+      {"one row", 20, 5, 3, true, {U"one two three four  "}},
+      {"wrapped", 9, 5, 2, true, {U"one two  ", U"three    ", U"four     "}},
+      {"a row short", 9, 5, 4, true, {}},
+      {"a word cut at the width", 4, 6, 1, true, {U"one ", U"two ", U"thre", U"four"}},
+      {"a request to grow", 20, 5, 0, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frame frame(c.columns, c.rows);
+    frame.fits = c.fits;
+    const Frame before = frame;
+    pc::term::AddNote(frame, c.first_free, note);
+    if (c.bottom.empty()) {
+      EXPECT_EQ(frame.cells, before.cells);
+      continue;
+    }
+    const int top = c.rows - static_cast<int>(c.bottom.size());
+    for (int row = 0; row < c.rows; ++row) {
+      const std::u32string shown = RowText(frame, row, 0, c.columns);
+      if (row < top) {
+        EXPECT_EQ(shown, RowText(before, row, 0, c.columns)) << row;
+      } else {
+        EXPECT_EQ(shown, c.bottom[static_cast<std::size_t>(row - top)]) << row;
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // The text screen
 

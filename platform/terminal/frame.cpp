@@ -2,8 +2,11 @@
 // larger terminal.
 #include "platform/terminal/frame.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/glyphs/codepage.h"
 
@@ -25,20 +28,21 @@ bool RowIsBlank(const TextScreen& text, int row) {
 }
 
 // The words of the text in lines of at most width characters.
-std::vector<std::string> Wrap(const std::string& text, int width) {
+std::vector<std::string> Wrap(std::string_view text, int width) {
   std::vector<std::string> lines;
   std::string line;
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t end = text.find(' ', at);
     if (end == std::string::npos) end = text.size();
-    std::string word = text.substr(at, end - at);
+    const std::string_view word = text.substr(at, end - at);
     at = end + 1;
     if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
       lines.push_back(line);
       line.clear();
     }
-    line += (line.empty() ? "" : " ") + word;
+    if (!line.empty()) line += ' ';
+    line += word;
   }
   if (!line.empty()) lines.push_back(line);
   return lines;
@@ -94,6 +98,21 @@ Frame ComposeText(const TextScreen& text, int columns, int rows) {
   if (text.CursorRow() <= shown_rows)
     frame.cursor = {{text.CursorColumn() - 1, text.CursorRow() - 1}};
   return frame;
+}
+
+void AddNote(Frame& frame, int first_free, std::string_view note) {
+  if (!frame.fits || note.empty() || frame.columns <= 0) return;
+  const std::vector<std::string> lines = Wrap(note, frame.columns);
+  const int top = frame.rows - static_cast<int>(lines.size());
+  if (top < std::max(first_free, 0)) return;
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+    const std::string& line = lines[static_cast<std::size_t>(i)];
+    // A word longer than the row is cut there.
+    const int length = std::min(static_cast<int>(line.size()), frame.columns);
+    for (int j = 0; j < length; ++j)
+      frame.At(j, top + i) =
+          TermCell{static_cast<unsigned char>(line[static_cast<std::size_t>(j)]), 7, 0};
+  }
 }
 
 }  // namespace pc::term

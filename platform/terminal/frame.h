@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,5 +54,11 @@ Frame TooSmallFrame(int columns, int rows, int need_columns, int need_rows,
 // the rest black.
 // An 80×24 terminal shows rows 1-24 while row 25 is blank; smaller ones get TooSmallFrame.
 Frame ComposeText(const TextScreen& text, int columns, int rows);
+
+// Writes the note (plain ASCII) into the rows the PC's screen leaves free, from first_free
+// down: in light grey on black on the frame's bottom rows, its words wrapped to the
+// frame's width. Nothing when those rows cannot hold all of it, or the frame asks for a
+// larger terminal.
+void AddNote(Frame& frame, int first_free, std::string_view note);
 
 }  // namespace pc::term

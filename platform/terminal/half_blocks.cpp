@@ -336,6 +336,7 @@ void GraphicsComposer::ComposeAll(int columns, int rows) {
   } else {
     frame_ = Frame(columns, rows);
     DrawBlocks(image_, labels_, *layout_, *blocks_, Rect{0, 0, columns, rows}, frame_);
+    AddNote(frame_, layout_->row0 + layout_->rows, note_);
   }
   recomposed_.assign(1, Rect{0, 0, columns, rows});
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/damage.h"
@@ -115,10 +116,11 @@ std::vector<Label> LabelsOf(const Surface& surface);
 // The graphics screen kept composed for a terminal: each call composes again only the
 // cells whose pixels are damaged, so that a step of the game costs in proportion to what it
 // drew. Everything damaged, or a change of texts, background, layout or terminal size,
-// composes the whole frame.
+// composes the whole frame, with the note (AddNote) in the rows left free below the picture.
 class GraphicsComposer {
  public:
-  GraphicsComposer(const Grid& grid, CellShape shape) : grid_(grid), shape_(shape) {}
+  GraphicsComposer(const Grid& grid, CellShape shape, std::string note = {})
+      : grid_(grid), shape_(shape), note_(std::move(note)) {}
   GraphicsComposer(const GraphicsComposer&) = delete;
   GraphicsComposer& operator=(const GraphicsComposer&) = delete;
 
@@ -136,6 +138,7 @@ class GraphicsComposer {
 
   Grid grid_;
   CellShape shape_;
+  std::string note_;
   bool composed_ = false;
   std::vector<TextRun> texts_;
   Image image_;

@@ -134,6 +134,11 @@ int PixelScreen::ScaleFor(int columns, int rows) const {
       std::min(width / kGraphWidth, height / kGraphHeight), 0, kMaxImageScale));
 }
 
+int PixelScreen::Rows() const {
+  if (scale_ <= 0) return 0;
+  return (kGraphHeight * scale_ + geometry_.cell_height - 1) / geometry_.cell_height;
+}
+
 bool PixelScreen::Fit(int columns, int rows) {
   const int scale = ScaleFor(columns, rows);
   if (scale != scale_) shown_ = false;
@@ -169,7 +174,7 @@ std::string PixelScreen::Draw(const Surface& surface, const Damage& damage) {
   if (damage.IsEverything()) shown_ = false;
 
   const int columns = (kGraphWidth * scale_ + geometry_.cell_width - 1) / geometry_.cell_width;
-  const int rows = (kGraphHeight * scale_ + geometry_.cell_height - 1) / geometry_.cell_height;
+  const int rows = Rows();
   std::string out;
   if (!shown_) {
     const std::vector<int> old = std::move(kitty_ids_);

@@ -78,6 +78,8 @@ class PixelScreen {
   // next Draw send the whole picture.
   bool Fit(int columns, int rows);
   int Scale() const { return scale_; }
+  // The rows of cells the picture covers from the top at its scale; 0 at none.
+  int Rows() const;
   // Takes a new cell size (the terminal's font changed); the next Draw sends the whole picture.
   void SetCellSize(int width, int height);
   // The bytes that bring the terminal up to date with the surface: the whole picture when

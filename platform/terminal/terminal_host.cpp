@@ -19,9 +19,11 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/key_help.h"
 #include "platform/terminal/charset.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/frame.h"
@@ -245,8 +247,10 @@ class TerminalHost final : public Host {
         pixels_(std::move(pixels)),
         graphics_choice_(graphics),
         queries_(std::move(queries)),
-        graphics_view_(grid, charset_.Has(term::kUpperHalf) ? term::CellShape::kHalfBlocks
-                                                            : term::CellShape::kBlanks) {
+        graphics_view_(grid,
+                       charset_.Has(term::kUpperHalf) ? term::CellShape::kHalfBlocks
+                                                      : term::CellShape::kBlanks,
+                       std::string(Note(Mode::kGraphics))) {
     start_ = std::chrono::steady_clock::now();
   }
 
@@ -269,7 +273,7 @@ class TerminalHost final : public Host {
       ShowFrame(graphics_view_.Compose(graphics_, damage, columns(), rows()),
                 &graphics_view_.Recomposed());
     } else {
-      ShowFrame(term::ComposeText(text_, columns(), rows()));
+      ShowText();
     }
   }
 
@@ -319,6 +323,9 @@ class TerminalHost final : public Host {
                           (synchronized_ ? std::string(kEndFrame) : std::string()) +
                           terminal_.GiveBackBytes());
   }
+  // The keys' help for the screen in the mode, for the rows the screen leaves free.
+  std::string_view Note(Mode mode) const { return show_.help ? ShortKeyHelp(mode) : ""; }
+  void ShowText();
   bool TakeInput(Keyboard& keyboard);
   // Reads the terminal's replies; once all have come, takes up what they offer.
   void TakeReplies();
@@ -464,11 +471,17 @@ void TerminalHost::Paint(bool full) {
   if (PaintPixels(full, Damage::Everything())) return;
   // After images the composer's last picture is old: it composes the surface anew.
   if (mode_ == Mode::kText) {
-    ShowFrame(term::ComposeText(text_, columns(), rows()));
+    ShowText();
   } else {
     ShowFrame(pixels_ ? graphics_view_.Compose(graphics_, Damage::Everything(), columns(), rows())
                       : graphics_view_.Relayout(columns(), rows()));
   }
+}
+
+void TerminalHost::ShowText() {
+  Frame frame = term::ComposeText(text_, columns(), rows());
+  term::AddNote(frame, kTextRows, Note(Mode::kText));
+  ShowFrame(frame);
 }
 
 void TerminalHost::ShowFrame(const Frame& composed, const std::vector<Rect>* changed) {
@@ -511,7 +524,9 @@ bool TerminalHost::PaintPixels(bool full, const Damage& damage) {
     RemovePixels();
     output_.Forget();  // the frame of blanks clears the screen
   }
-  ShowFrame(Frame(columns(), rows()));
+  Frame blanks(columns(), rows());
+  term::AddNote(blanks, pixels_->Rows(), Note(Mode::kGraphics));
+  ShowFrame(blanks);
   // A picture the terminal did not get whole is not shown: the program ends.
   if (!Write(pixels_->Draw(graphics_, damage))) FailToDraw();
   return true;

@@ -172,6 +172,56 @@ class TerminalEndToEnd(PaneTestCase):
         self.assertEqual(pane.status(), 0)
         self.assert_restored(pane)
 
+    def test_keys_help_in_the_rows_the_screen_leaves_free(self):
+        graphics = "Arrows steer, any other key stops the worm, Esc ends the game, then a key: menu"
+        text = "Menu: 1 coordinate listing, 2 items collected, 3 new game, Esc leaves"
+
+        def help_rows(pane):
+            return [(row, line.strip()) for row, line in enumerate(pane.lines(), 1)
+                    if "Esc" in line and "Kil" not in line]
+
+        def to_menu(pane):
+            self.assertTrue(pane.contains(CREDIT), pane.lines())
+            pane.keys("Escape")
+            pane.keys("x")
+            self.assertTrue(pane.shows(20, 5, MENU_TITLE), pane.lines())
+
+        pane = self.start(width=80, height=30)
+        self.assertTrue(pane.shows(1, 30, graphics), pane.lines())
+        to_menu(pane)
+        self.assertTrue(pane.shows(1, 30, text), pane.lines())
+        self.assertEqual(help_rows(pane), [(30, text)])
+        # Redrawn at each size: none where the text screen fills the terminal, then back.
+        pane.resize(80, 25)
+        self.assertTrue(wait_for("the help gone", lambda: help_rows(pane) == [], detail=pane.lines))
+        self.assertTrue(pane.shows(20, 11, "Esc. Kilép."))
+        pane.resize(100, 40)
+        self.assertTrue(pane.shows(1, 40, text), pane.lines())
+        pane.keys("3")
+        self.assertTrue(pane.shows(1, 40, graphics), pane.lines())
+        self.assertEqual(help_rows(pane), [(40, graphics)])
+        pane.keys("Escape")
+        pane.keys("x")
+        pane.keys("Escape")
+        self.assertEqual(pane.status(), 0)
+
+        # 80x24: the half-block picture leaves rows below it, the text screen none.
+        pane = self.start(width=80, height=24)
+        self.assertTrue(pane.shows(1, 24, graphics), pane.lines())
+        to_menu(pane)
+        self.assertEqual(help_rows(pane), [])
+        pane.keys("Escape")
+        self.assertEqual(pane.status(), 0)
+
+        # --quiet: none in either mode.
+        pane = self.start(width=80, height=30, args=("--display=terminal", "--quiet"))
+        self.assertTrue(pane.contains(CREDIT), pane.lines())
+        self.assertEqual(help_rows(pane), [])
+        to_menu(pane)
+        self.assertEqual(help_rows(pane), [])
+        pane.keys("Escape")
+        self.assertEqual(pane.status(), 0)
+
     def test_unknown_terminal_type_is_refused(self):
         pane = self.start(width=120, term="no-such-terminal")
         self.assertEqual(pane.status(), 1)

@@ -8,6 +8,7 @@ Run one test: WORMFIELD=build/wormfield python3 terminal_screen.py TerminalScree
 
 import codecs
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -17,7 +18,7 @@ import unittest
 import pyte
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from harness.pty_run import PtyRun  # noqa: E402
+from harness.pty_run import ImageTerminal, PtyRun  # noqa: E402
 from harness.waits import wait_for  # noqa: E402
 
 # The VGA colours by RGB, and the names pyte gives the eight ANSI colours.
@@ -149,6 +150,24 @@ class TerminalScreen(unittest.TestCase):
         for column, row in [(85, 5), (99, 39), (10, 30)]:
             self.assertEqual(run.cell(column, row), (" ", run.cell(column, row)[1], BLACK),
                              (column, row))
+
+    def test_keys_help_below_an_image_picture(self):
+        # 100x32 cells of 8x16 pixels: the 640x480 picture covers the top 30 rows.
+        graphics = "Arrows steer, any other key stops the worm, Esc ends the game, then a key: menu"
+        for protocol, image in (("kitty", b"\x1b_Ga=T"), ("sixel", b"\x1bP")):
+            for args, bottom in ((), graphics), (("--quiet",), ""):
+                with self.subTest(protocol=protocol, args=args):
+                    run = ImageTerminal(protocol, 100, 32, (8, 16), ("--display=terminal", *args))
+                    self.addCleanup(run.close)
+                    run.wait_output(image)
+                    run.pump(0.3)
+                    # The images taken out, what is left drawn as a terminal would.
+                    screen = Screen(100, 32)
+                    text = re.sub(rb"\x1b[_P].*?\x1b\\", b"", run.output(), flags=re.S)
+                    pyte.Stream(screen).feed(text.decode())
+                    rows = [line.rstrip() for line in screen.display]
+                    self.assertEqual(rows[30:], ["", bottom], rows)
+                    self.assertEqual(rows[:30], [""] * 30, rows)
 
     def test_latin2_locale_gets_its_own_charset(self):
         env = self.locale("hu_HU.ISO-8859-2", "hu_HU", "ISO-8859-2")
