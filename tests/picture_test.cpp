@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -533,6 +534,67 @@ TEST(Picture, DrawingTheDamagedPartsGivesTheWholePictureDrawn) {
     DrawGraphics(surface, graphics_whole.data());
     ASSERT_TRUE(text_kept == text_whole);
     ASSERT_TRUE(graphics_kept == graphics_whole);
+  }
+}
+
+TEST(Picture, HelpIsDrawnInsideItsAreaWrappedOrNotAtAll) {
+  // A heading and a paragraph given over two lines, the second going on from the first:
+  // in a bar beside the picture the words wrap to the bar's width, the heading white at a
+  // glyph's margin, growing with a tall output; a bar too narrow or too low gets nothing.
+  const std::string_view lines[] = {"Keys", "Arrow keys: start the worm and turn it, any",
+                                    "other key stops it"};
+  struct Bar {
+    Rect area;
+    int size;       // the glyphs' scale, 0 for none drawn
+    int paragraph;  // the rows the paragraph wraps to
+  };
+  const Bar bars[] = {
+      {{0, 0, 240, 1080}, 1, 3},   {{1700, 60, 220, 960}, 1, 3}, {{0, 0, 280, 2160}, 1, 2},
+      {{0, 0, 480, 2160}, 3, 5},   {{0, 0, 300, 1500}, 2, 5},    {{0, 0, 143, 1080}, 0, 0},
+      {{0, 0, 240, 16 * 6}, 0, 0}, {{0, 0, 240, 16 * 7}, 1, 3},  {{0, 0, 0, 0}, 0, 0},
+  };
+  constexpr std::uint32_t kUntouched = 0xFF123456;
+  for (const Bar& bar : bars) {
+    SCOPED_TRACE(testing::Message()
+                 << bar.area.x << "," << bar.area.y << " " << bar.area.w << "x" << bar.area.h);
+    const int width = 1920, height = 2160;
+    std::vector<std::uint32_t> px(std::size_t(width * height), kUntouched);
+    const Canvas canvas{px.data(), width, height, width};
+    EXPECT_EQ(DrawHelp(canvas, bar.area, lines), bar.size > 0);
+    int outside = 0, grey = 0;
+    std::vector<int> inked_rows;  // the text rows with any ink
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t c = px[std::size_t(y * width + x)];
+        if (c == kUntouched) continue;
+        outside += !bar.area.Contains(x, y);
+        grey += c == kGrey;
+        if (bar.size == 0) continue;
+        const int row = (y - bar.area.y) / (16 * bar.size);
+        if (inked_rows.empty() || inked_rows.back() != row) inked_rows.push_back(row);
+      }
+    EXPECT_EQ(outside, 0);
+    if (bar.size == 0) {
+      EXPECT_EQ(grey, 0);
+      continue;
+    }
+    // The heading on row 1, a blank row, then the paragraph on the rows its words wrap to
+    // at the bar's width, not on the two lines it was given in.
+    std::vector<int> want{1};
+    for (int row = 3; row < 3 + bar.paragraph; ++row) want.push_back(row);
+    EXPECT_EQ(inked_rows, want);
+    EXPECT_GT(grey, 0);
+    // The heading's first letter, white, each of the font's pixels size × size.
+    const std::array<std::uint8_t, 16>& k = kFont8x16['K'];
+    int wrong = 0;
+    for (int y = 0; y < 16 * bar.size; ++y)
+      for (int x = 0; x < 8 * bar.size; ++x) {
+        const bool ink = k[std::size_t(y / bar.size)] & (0x80 >> (x / bar.size));
+        const std::uint32_t c = px[std::size_t((bar.area.y + 16 * bar.size + y) * width +
+                                               bar.area.x + 8 * bar.size + x)];
+        wrong += c != (ink ? kWhite : kUntouched);
+      }
+    EXPECT_EQ(wrong, 0);
   }
 }
 

@@ -232,6 +232,49 @@ TEST(WindowKeys, EventSequencesBecomeThePcsKeystrokes) {
   }
 }
 
+TEST(WindowKeys, HeldKeysCountOncePerPressWhenAskedTo) {
+  // The desktop's repeats of arrows, letters (their text following) and keypad keys: the
+  // default takes each, HeldKeys::kOnce the press alone, and a new press counts again.
+  struct Held {
+    const char* name;
+    std::vector<SDL_Event> events;
+    std::vector<KeyAction> repeat, once;
+  };
+  const std::vector<Held> cases = {
+      {"arrow held, let go and pressed again",
+       {Down(SDL_SCANCODE_LEFT, SDLK_LEFT), Repeat(SDL_SCANCODE_LEFT, SDLK_LEFT),
+        Repeat(SDL_SCANCODE_LEFT, SDLK_LEFT), Up(SDL_SCANCODE_LEFT, SDLK_LEFT),
+        Down(SDL_SCANCODE_LEFT, SDLK_LEFT)},
+       {Ext(75), Ext(75), Ext(75), Ext(75)},
+       {Ext(75), Ext(75)}},
+      {"letter held, its text with each repeat, then another key",
+       {Down(SDL_SCANCODE_X, SDLK_x), Text("x"), Repeat(SDL_SCANCODE_X, SDLK_x), Text("x"),
+        Repeat(SDL_SCANCODE_X, SDLK_x), Text("x"), Down(SDL_SCANCODE_UP, SDLK_UP)},
+       {Char('x'), Char('x'), Char('x'), Ext(72)},
+       {Char('x'), Ext(72)}},
+      {"keypad digit with NumLock held",
+       {Down(SDL_SCANCODE_KP_4, SDLK_KP_4, kNum), Text("4"),
+        Repeat(SDL_SCANCODE_KP_4, SDLK_KP_4, kNum), Text("4"),
+        Repeat(SDL_SCANCODE_KP_4, SDLK_KP_4, kNum)},
+       {Char('4'), Char('4'), Char('4')},
+       {Char('4')}},
+  };
+  for (const Held& c : cases) {
+    for (HeldKeys held : {HeldKeys::kRepeat, HeldKeys::kOnce}) {
+      SCOPED_TRACE(std::string(c.name) + (held == HeldKeys::kOnce ? ", once" : ", repeat"));
+      KeyTranslator translator(held);
+      std::vector<KeyAction> got;
+      for (const SDL_Event& e : c.events) {
+        std::vector<KeyAction> actions = translator.Translate(e);
+        got.insert(got.end(), actions.begin(), actions.end());
+      }
+      std::vector<KeyAction> rest = translator.Flush();
+      got.insert(got.end(), rest.begin(), rest.end());
+      EXPECT_EQ(Describe(got), Describe(held == HeldKeys::kOnce ? c.once : c.repeat));
+    }
+  }
+}
+
 TEST(WindowKeys, EventsThatAreNoKeysMeanNothing) {
   KeyTranslator translator;
   SDL_Event motion{};

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/glyphs/fonts.h"
@@ -197,6 +199,88 @@ Rect ScaledRect(Rect changed, int source_w, int source_h, Rect fit) {
   r.w = fit.x + high(changed.x + changed.w, fit.w, source_w) - r.x;
   r.h = fit.y + high(changed.y + changed.h, fit.h, source_h) - r.y;
   return r;
+}
+
+namespace {
+
+// The help's lines as paragraphs: a line that starts with a small letter or with spaces
+// goes on from the line before it.
+std::vector<std::string> Paragraphs(std::span<const std::string_view> lines) {
+  std::vector<std::string> paragraphs;
+  for (std::string_view line : lines) {
+    const bool goes_on = !line.empty() && (line[0] == ' ' || (line[0] >= 'a' && line[0] <= 'z'));
+    if (goes_on && !paragraphs.empty()) {
+      paragraphs.back() += ' ';
+      paragraphs.back() += line.substr(std::min(line.find_first_not_of(' '), line.size()));
+    } else {
+      paragraphs.emplace_back(line);
+    }
+  }
+  return paragraphs;
+}
+
+// The paragraphs with their words wrapped to `columns`, the lines after a paragraph's first
+// indented by two.
+std::vector<std::string> Wrapped(const std::vector<std::string>& paragraphs, int columns) {
+  std::vector<std::string> out;
+  const auto width = static_cast<std::size_t>(columns);
+  for (std::string_view paragraph : paragraphs) {
+    std::string current;
+    std::size_t at = 0;
+    while (at < paragraph.size()) {
+      const std::size_t end = std::min(paragraph.find(' ', at), paragraph.size());
+      std::string_view word = paragraph.substr(at, end - at);
+      at = std::min(paragraph.find_first_not_of(' ', end), paragraph.size());
+      if (word.empty()) continue;
+      const bool first = current.find_first_not_of(' ') == std::string::npos;
+      if (!first && current.size() + 1 + word.size() > width) {
+        out.push_back(current);
+        current = "  ";
+      } else if (!first) {
+        current += ' ';
+      }
+      current += word.substr(0, width - std::min(width, current.size()));
+    }
+    out.push_back(current);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool DrawHelp(const Canvas& canvas, Rect area, std::span<const std::string_view> lines) {
+  area = Intersection(area, {0, 0, canvas.width, canvas.height});
+  if (lines.empty() || area.Empty()) return false;
+  // Glyphs a whole number of times the font's size: one on outputs up to 720 pixels high
+  // and more above, as long as the columns are enough.
+  int size = std::max(1, area.h / 720);
+  auto columns = [&](int k) { return area.w / (kCellWidth * k) - 2; };
+  while (size > 1 && columns(size) < kHelpColumns) --size;
+  if (columns(size) < kHelpColumns) return false;
+  // The heading, a blank line, the rest.
+  std::vector<std::string> text = Wrapped(Paragraphs(lines.first(1)), columns(size));
+  const std::size_t heading = text.size();
+  text.emplace_back();
+  for (std::string& line : Wrapped(Paragraphs(lines.subspan(1)), columns(size)))
+    text.push_back(std::move(line));
+  const int glyph_w = kCellWidth * size, glyph_h = kCellHeight * size;
+  if ((static_cast<int>(text.size()) + 2) * glyph_h > area.h) return false;
+  int y = area.y + glyph_h;
+  for (std::size_t i = 0; i < text.size(); ++i, y += glyph_h) {
+    const std::uint32_t ink = i < heading ? kArgb[15] : kArgb[7];
+    int x = area.x + glyph_w;
+    for (const char c : text[i]) {
+      const std::array<std::uint8_t, 16>& glyph = kFont8x16[static_cast<std::uint8_t>(c)];
+      for (int line = 0; line < glyph_h; ++line) {
+        std::uint32_t* out = canvas.pixels + std::ptrdiff_t{y + line} * canvas.pitch + x;
+        const std::uint8_t bits = glyph[static_cast<std::size_t>(line / size)];
+        for (int dx = 0; dx < glyph_w; ++dx)
+          if (bits & (0x80 >> (dx / size))) out[dx] = ink;
+      }
+      x += glyph_w;
+    }
+  }
+  return true;
 }
 
 bool CursorOn(Millis t) { return (t / kCursorBlinkMillis) % 2 == 0; }

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "platform/host.h"
 #include "platform/palette.h"
@@ -96,6 +98,14 @@ void ScalePicture(const std::uint32_t* source, int source_w, int source_h, const
                   Rect fit, Rect part);
 // The canvas pixels of `fit` that show the source pixels in `changed`, blends included.
 Rect ScaledRect(Rect changed, int source_w, int source_h, Rect fit);
+// Draws help beside the picture into `area` of the canvas, which is left as it is around
+// it: the lines in the 8×16 font (ASCII), their words wrapped to the area's width, the
+// first line (a heading) in white and a blank line below it, the others grey, a glyph's
+// width of margin around them. The glyphs grow by whole numbers on tall outputs. Draws
+// nothing and returns false when they do not fit: fewer than kHelpColumns columns, or
+// too few rows.
+inline constexpr int kHelpColumns = 16;
+bool DrawHelp(const Canvas& canvas, Rect area, std::span<const std::string_view> lines);
 // Whether the text cursor shows at program time t, and when that next changes.
 bool CursorOn(Millis t);
 Millis NextCursorChange(Millis t);

@@ -146,6 +146,15 @@ std::vector<KeyAction> KeyTranslator::Flush() {
 std::vector<KeyAction> KeyTranslator::Translate(const SDL_Event& event) {
   if (event.type == SDL_TEXTINPUT) keypad_.reset();  // the keypad key typed its character
   std::vector<KeyAction> actions = Flush();
+  if (event.type == SDL_KEYDOWN) drop_text_ = event.key.repeat && held_ == HeldKeys::kOnce;
+  if (drop_text_ && event.type == SDL_TEXTINPUT) {
+    drop_text_ = false;
+    return actions;
+  }
+  if (drop_text_) {  // a repeat, which with its text means nothing
+    mod_ = event.key.keysym.mod;
+    return actions;
+  }
   if (event.type == SDL_KEYUP) {
     mod_ = event.key.keysym.mod;
     // Letting Alt go gives the character code entered on the keypad, as the PC does.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/keyboard.h"
 
 namespace pc::window {
@@ -21,6 +22,9 @@ struct KeyAction {
 
 class KeyTranslator {
  public:
+  // With HeldKeys::kOnce, the desktop's repeats of a held key are dropped (the keys of the
+  // PC and their text alike): the key counts once per press.
+  explicit KeyTranslator(HeldKeys held = HeldKeys::kRepeat) : held_(held) {}
   // Called for every SDL event in the order they arrive; returns what it means (nothing for
   // events that are not keys). Remembers the modifiers of the last key event, which decide
   // whether the text that follows a key is typed or belongs to a Ctrl or Alt combination.
@@ -30,6 +34,9 @@ class KeyTranslator {
   std::vector<KeyAction> Flush();
 
  private:
+  HeldKeys held_;
+  // The text event that follows a dropped repeat is dropped with it.
+  bool drop_text_ = false;
   Uint16 mod_ = KMOD_NONE;
   // A keypad key's keystroke, held until it is clear whether the key typed a character: the
   // text event that follows it, if any, says what the desktop made of it.

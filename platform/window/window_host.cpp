@@ -13,9 +13,11 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/key_help.h"
 #include "platform/picture/picture.h"
 #include "platform/window/keys.h"
 #include "platform/window/pad.h"
@@ -199,7 +201,8 @@ bool ShowsNoWindow(std::string_view driver) {
 
 class WindowHost final : public Host {
  public:
-  WindowHost() : start_(std::chrono::steady_clock::now()) {}
+  explicit WindowHost(const ShowOptions& show)
+      : start_(std::chrono::steady_clock::now()), show_(show), keys_(show.held_keys) {}
   ~WindowHost() override { Close(); }
 
   // Opens SDL's video, the window and the way to its pixels; false with the reason when it
@@ -227,6 +230,11 @@ class WindowHost final : public Host {
   // window.
   void Refresh(const std::vector<Rect>& changed, bool resend = false);
   void Send(const std::vector<Rect>& parts, const Canvas& canvas);
+  // Where the picture of the current mode goes in an output of `shown` pixels.
+  Rect PictureArea(SDL_Point shown) const;
+  // The window's title: the name, and unless the person asked for quiet, the keys of the
+  // mode and the layout of a game pad connected.
+  void ShowTitle();
   void Handle(const SDL_Event& event, Keyboard& keyboard);
   // Carries out what the key translation made of the events.
   void Apply(const std::vector<KeyAction>& actions, Keyboard& keyboard);
@@ -239,6 +247,8 @@ class WindowHost final : public Host {
   int PictureHeight() const { return mode_ == Mode::kText ? kTextPixelHeight : kGraphHeight; }
 
   std::chrono::steady_clock::time_point start_;
+  ShowOptions show_;
+  std::string title_;  // the window's title as last set
   SDL_Window* window_ = nullptr;
   bool sdl_up_ = false;
   std::optional<XWindow> x_;  // the window's X side, under X11
@@ -327,6 +337,7 @@ bool WindowHost::Open(std::string& why_not) {
     }
   }
   // The PC starts in text mode: blank, the cursor at the top left.
+  ShowTitle();
   SDL_ShowWindow(window_);
   picture::DrawText(text_, cursor_on_, picture_.data());
   Refresh({});
@@ -418,7 +429,10 @@ void WindowHost::Show(const Screen& screen) {
       changed.push_back(picture::CellPixels(part));
     }
   }
-  if (!same_mode) canvas_stale_ = true;  // the other mode's picture, or nothing yet
+  if (!same_mode) {
+    canvas_stale_ = true;  // the other mode's picture, or nothing yet
+    ShowTitle();
+  }
   Refresh(changed);
 }
 
@@ -470,9 +484,10 @@ void WindowHost::Refresh(const std::vector<Rect>& changed, bool resend) {
   if (canvas_stale_ || shown.x != drawn_size_.x || shown.y != drawn_size_.y) {
     for (int y = 0; y < canvas.height; ++y)
       std::fill_n(canvas.pixels + std::ptrdiff_t{y} * canvas.pitch, canvas.width, 0xFF000000u);
-    fit_ = mode_ == Mode::kText ? picture::WholeText(shown.x, shown.y)
-                                : picture::WholePicture(shown.x, shown.y);
+    fit_ = PictureArea(shown);
     picture::ScalePicture(picture_.data(), PictureWidth(), PictureHeight(), canvas, fit_, fit_);
+    // The keys explained in the room left of the picture, where there is enough.
+    if (show_.help) picture::DrawHelp(canvas, {0, fit_.y, fit_.x, fit_.h}, LongKeyHelp(mode_));
     drawn_size_ = shown;
     canvas_stale_ = false;
     resend = true;
@@ -486,6 +501,24 @@ void WindowHost::Refresh(const std::vector<Rect>& changed, bool resend) {
   if (resend) rects = {{0, 0, canvas.width, canvas.height}};
   if (!rects.empty()) Send(rects, canvas);
   if (WatchedWindowGone()) WindowGone();
+}
+
+Rect WindowHost::PictureArea(SDL_Point shown) const {
+  if (show_.scale == Scale::kFit) return picture::FitPicture(shown.x, shown.y);
+  return mode_ == Mode::kText ? picture::WholeText(shown.x, shown.y)
+                              : picture::WholePicture(shown.x, shown.y);
+}
+
+void WindowHost::ShowTitle() {
+  std::string title = "wormfield";
+  if (show_.help) {
+    title += " - ";
+    title += ShortKeyHelp(mode_);
+    if (pads_.Connected()) title += std::string(" - ") + kPadLayout;
+  }
+  if (title == title_) return;
+  title_ = title;
+  SDL_SetWindowTitle(window_, title_.c_str());
 }
 
 void WindowHost::Send(const std::vector<Rect>& parts, const Canvas& canvas) {
@@ -539,10 +572,7 @@ void WindowHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
     Apply(keys_.Flush(), keyboard);
   }
   // With a pad connected, its layout is in the title.
-  if (pads_.Update(Now(), keyboard))
-    SDL_SetWindowTitle(window_, pads_.Connected()
-                                    ? (std::string("wormfield - ") + kPadLayout).c_str()
-                                    : "wormfield");
+  if (pads_.Update(Now(), keyboard)) ShowTitle();
   if (mode_ == Mode::kText && picture::CursorOn(Now()) != cursor_on_) {
     // Only the cursor's two lines change.
     cursor_on_ = !cursor_on_;
@@ -670,8 +700,8 @@ Millis WindowHost::Now() {
 }  // namespace
 }  // namespace window
 
-std::unique_ptr<Host> OpenWindowHost(std::string& why_not, const ShowOptions& /*show*/) {
-  auto host = std::make_unique<window::WindowHost>();
+std::unique_ptr<Host> OpenWindowHost(std::string& why_not, const ShowOptions& show) {
+  auto host = std::make_unique<window::WindowHost>(show);
   if (!host->Open(why_not)) return nullptr;
   return host;
 }

@@ -14,17 +14,22 @@ import time
 import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from harness.pictures import (BLACK, GREEN, GREY, RED, box_of, check_outline,  # noqa: E402
-                              check_start_picture, in_graphics, in_menu, whole_menu)
+from harness.pictures import (BLACK, GREEN, GREY, RED, WHITE, box_of,  # noqa: E402
+                              check_credit_legible, check_lines_present, check_outline,
+                              check_start_picture, in_graphics, in_menu, share_of, whole_menu)
+from harness.shots import PALETTE  # noqa: E402
 from harness.pty_run import PtyRun  # noqa: E402
 from harness.waits import Failed, check, wait_for  # noqa: E402
-from harness.window import Wormfield  # noqa: E402
+from harness.window import WINDOW_NAME, Wormfield  # noqa: E402
 from harness.xserver import Xvfb  # noqa: E402
 
 WORMFIELD = os.environ.get("WORMFIELD")
 CLOSE_REQUEST = os.environ.get("WINDOW_CLOSE_REQUEST")
 DRAG_SOURCE = os.environ.get("WINDOW_DRAG_SOURCE")
 SCREEN = (1600, 1200)  # the first window is then 2x: 1280x960
+# The keys explained in the title, in each mode.
+GRAPHICS_HELP = "Arrows steer, any other key stops the worm, Esc ends the game, then a key: menu"
+MENU_HELP = "Menu: 1 coordinate listing, 2 items collected, 3 new game, Esc leaves"
 
 
 # --- the program ----------------------------------------------------------------------
@@ -182,12 +187,14 @@ class WindowEndToEnd(unittest.TestCase):
             check(GREY in shot.cell_colours(20, row) and GREY in shot.cell_colours(21, row),
                   "menu line %d missing" % row)
         check(shot.cell_colours(24, 11) == {BLACK}, "no blank after 'Esc.'")
-        # The text is copied, each of its rows two whole pixel rows: no colour between the
-        # menu's grey and black.
+        # The 400 lines spread over the 4:3 area: the menu's grey and black, and between
+        # them only their blends where two lines meet.
+        check(shot.text_area() == (0, 0, 1280, 960), "text not spread over the picture")
         left, top = shot.text_area()[:2]
-        menu = {shot.window_pixel(x, y) for y in range(top + 4 * 32, top + 11 * 32)
+        menu = {shot.window_pixel(x, y) for y in range(top + 4 * 38, top + 11 * 38)
                 for x in range(left + 18 * 16, left + 53 * 16)}
-        check(menu == {BLACK, GREY}, "the menu's text is blended: %d colours" % len(menu))
+        check({BLACK, GREY} <= menu and all(r == g == b <= 170 for r, g, b in menu),
+              "the menu's text is not grey on black: %s" % sorted(menu)[:8])
 
         # The cursor blinks in the cell after "Esc. Kilép.": sometimes there, sometimes not.
         cursor_lines = range(12, 16)
@@ -261,8 +268,8 @@ class WindowEndToEnd(unittest.TestCase):
 
     def test_desktop(self):
         """Under a window manager: a minimum size of 640x480 it keeps to; a resized window
-        shows the picture at the whole multiple that fits, centred with black bars, in both
-        modes; minimising and restoring redraws it; F11 and Alt+Enter make it fill the
+        shows the picture in the largest 4:3 area that fits, centred with black bars, in
+        both modes; minimising and restoring redraws it; F11 and Alt+Enter make it fill the
         screen and back."""
         self.window_manager()
         game = self.start()
@@ -274,21 +281,21 @@ class WindowEndToEnd(unittest.TestCase):
                  lambda: geometry(self.x, game.window)[2:] == (640, 480))
 
         self.x.run("xdotool", "windowsize", game.window, "1000", "700")
-        # Until the program redraws, the X server keeps the old picture's top-left part;
-        # the field's left edge at 1x, centred, is where that old picture has green.
-        def redrawn_at_1x(s):
-            return ((s.width, s.height) == (1000, 700) and
-                    s.window_pixel(180 + 149, 385) == BLACK and
-                    s.window_pixel(180 + 150, 385) == GREEN)
-        shot = game.wait_shot("the picture redrawn at 1x", redrawn_at_1x)
-        check((shot.scale, shot.left, shot.top) == (1, 180, 110), "picture not 1x and centred")
+        # Until the program redraws, the X server keeps the old picture's top-left part,
+        # black where the new one, 933x700 from x 33, has the field's left edge.
+        def redrawn_to_fit(s):
+            return ((s.width, s.height) == (1000, 700) and s.graphics(149, 275) == BLACK and
+                    s.graphics(150, 275) == GREEN)
+        shot = game.wait_shot("the picture redrawn to fit", redrawn_to_fit)
+        check((shot.left, shot.top, shot.fit_width, shot.fit_height) == (33, 0, 933, 700),
+              "picture not in the 4:3 area, centred")
         check_start_picture(shot)
-        for bar in ((5, 350), (995, 350), (500, 5), (500, 695), (179, 110), (820, 589)):
+        for bar in ((0, 350), (32, 350), (966, 350), (999, 699)):
             check(shot.window_pixel(*bar) == BLACK, "bar not black at %s" % (bar,))
 
         self.x.run("xdotool", "windowminimize", "--sync", game.window)
         self.x.run("xdotool", "windowactivate", "--sync", game.window)
-        shot = game.wait_shot("the picture after restoring", redrawn_at_1x)
+        shot = game.wait_shot("the picture after restoring", redrawn_to_fit)
         check_start_picture(shot)
 
         game.key("Escape", "space")
@@ -299,7 +306,7 @@ class WindowEndToEnd(unittest.TestCase):
             game.key(toggle)
             shot = game.wait_shot("fullscreen after " + toggle,
                                   lambda s: (s.width, s.height) == SCREEN and whole_menu(s))
-            check((shot.scale, shot.left, shot.top) == (2, 160, 120), "fullscreen not 2x, centred")
+            check((shot.left, shot.top, shot.fit_width) == (0, 0, 1600), "fullscreen not filled")
             game.key(toggle)
             game.wait_shot("the window back after " + toggle,
                            lambda s: (s.width, s.height) == (1000, 700) and whole_menu(s))
@@ -319,7 +326,7 @@ class WindowEndToEnd(unittest.TestCase):
             shot = game.wait_shot("the screen covered after " + toggle,
                                   lambda s: (s.width, s.height) == SCREEN and whole_menu(s))
             self.assertEqual(geometry(self.x, game.window), (0, 0) + SCREEN)
-            self.assertEqual((shot.scale, shot.left, shot.top), (2, 160, 120))
+            self.assertEqual((shot.left, shot.top, shot.fit_width), (0, 0, 1600))
             game.key(toggle)
             game.wait_shot("the window back after " + toggle,
                            lambda s: (s.width, s.height) == (1280, 960) and whole_menu(s))
@@ -366,6 +373,139 @@ class WindowEndToEnd(unittest.TestCase):
                 dark = sum(1 for r, g, b in field if r == 0 and g < 150)
                 self.assertGreater(reddish, 0, "the item is gone")
                 self.assertGreater(dark, 0, "the head is gone")
+
+    def fullscreen_game(self, screen, *args):
+        """The game on a screen of that size, a worm's head and the item drawn, made to fill
+        the screen with F11 (no window manager: the window covers it); with the first
+        window's exact picture of the credit line, as (width, height) -> bits."""
+        x = self.x_server(screen)
+        game = self.start(x=x, args=("--display=window",) + args)
+        shot = game.wait_shot("the playfield", in_graphics)
+        check(shot.exact, "the first window is no whole multiple: %dx%d" % (shot.width, shot.height))
+        credit = [[shot.graphics(400 + u, 450 + v) == WHITE for u in range(160)] for v in range(8)]
+        game.key("Right", "space")
+        game.wait_shot("the head and the item", lambda s: box_of(s, BLACK, 151, 151, 399, 399)
+                       and box_of(s, RED, 151, 151, 399, 399))
+        game.wait_still()
+        game.key("F11")
+        shot = game.wait_shot("the picture filling the screen",
+                              lambda s: (s.width, s.height) == screen and
+                              s.graphics(149, 275) == BLACK and s.graphics(150, 275) == GREEN)
+        return game, shot, credit
+
+    def test_fit_fills_the_screen(self):
+        """Fullscreen on screens of 1366x768, 1920x1080 and 800x600: the picture takes the
+        largest 4:3 area, centred, measured by the field's edges on the screen; the head's
+        and the item's one-pixel outlines all show, the credit line's letters read as the
+        font's shapes, and where the screen leaves room, the keys are explained left of
+        the picture."""
+        for screen, fit, room in (((1366, 768), (171, 0, 1024, 768), True),
+                                  ((1920, 1080), (240, 0, 1440, 1080), True),
+                                  ((800, 600), (0, 0, 800, 600), False)):
+            with self.subTest(screen=screen):
+                game, shot, credit = self.fullscreen_game(screen)
+                head = box_of(shot, BLACK, 151, 151, 399, 399)
+                item = box_of(shot, RED, 151, 151, 399, 399)
+                check(head is not None and item is not None, "the head or the item is gone")
+                # The field, graphics 150 to 400, from its green along a row and a column of
+                # the screenshot clear of the head and the item: where the 4:3 area must be
+                # for the field to land there.
+                def clear(low, high):
+                    return next(c for c in (170, 230, 330, 380)
+                                if all(not b[low] - 2 <= c <= b[high] + 2 for b in (head, item)))
+                y, x = clear(1, 3), clear(0, 2)
+                row = [share_of(shot.window_pixel(u, int(fit[1] + (y + 0.5) * fit[3] / 480)),
+                                GREEN, BLACK) for u in range(shot.width)]
+                column = [share_of(shot.window_pixel(int(fit[0] + (x + 0.5) * fit[2] / 640), v),
+                                   GREEN, BLACK) for v in range(shot.height)]
+                for along, start, length, source in ((row, fit[0], fit[2], 640),
+                                                     (column, fit[1], fit[3], 480)):
+                    green = sum(along)  # the field's size in screen pixels, blends counted
+                    first = next(i for i, g in enumerate(along) if g > 0.01)
+                    self.assertAlmostEqual(green * source / 251, length, delta=2)
+                    self.assertAlmostEqual(first - 150 * length / source, start, delta=2)
+                check_lines_present(shot, head, BLACK, 9, "head")
+                check_lines_present(shot, item, RED, 7, "item")
+                check_credit_legible(shot, credit)
+                help_ink = [share_of(shot.window_pixel(u, v), GREY, BLACK)
+                            for v in range(0, shot.height, 2) for u in range(fit[0])]
+                self.assertEqual(any(g > 0.5 for g in help_ink), room, "help beside the picture")
+                right = {shot.window_pixel(u, v) for v in range(0, shot.height, 4)
+                         for u in range(fit[0] + fit[2], shot.width)}
+                check(right <= {BLACK}, "the bar right of the picture is not black")
+                game.kill()
+
+    def test_whole_multiples_stay_exact(self):
+        """--scale=whole fullscreen on 1920x1080: the graphics at 2x in 1280x960 and the
+        text at 2x in 1280x800, centred, every pixel a copy of the PC's, black bars around,
+        the keys explained in the bar; --quiet leaves the bars black."""
+        for quiet in (False, True):
+            with self.subTest(quiet=quiet):
+                args = ("--scale=whole",) + (("--quiet",) if quiet else ())
+                game, shot, _ = self.fullscreen_game((1920, 1080), *args)
+                check((shot.left, shot.top, shot.fit_width) == (320, 60, 1280), "not 2x, centred")
+                check_start_picture(shot)
+                for name, (left, top, width, height) in (("graphics", (320, 60, 1280, 960)),):
+                    blocks = {tuple(shot.window_pixel(left + u + du, top + v + dv)
+                                    for du in (0, 1) for dv in (0, 1))
+                              for v in range(0, height, 2) for u in range(0, width, 2)}
+                    check(all(len(set(b)) == 1 for b in blocks), name + " pixels not doubled")
+                    check({b[0] for b in blocks} <= set(PALETTE), name + " pixels blended")
+                game.key("Escape", "space")
+                shot = game.wait_shot("the menu", whole_menu)
+                self.assertEqual(shot.text_area(), (320, 140, 1280, 800))
+                left, top = shot.text_area()[:2]
+                menu = {shot.window_pixel(x, y) for y in range(top + 4 * 32, top + 11 * 32)
+                        for x in range(left + 18 * 16, left + 53 * 16)}
+                check(menu == {BLACK, GREY}, "the menu's text is blended: %d colours" % len(menu))
+                bar = {shot.window_pixel(u, v) for v in range(0, 1080, 2) for u in range(320)}
+                self.assertEqual(bar == {BLACK}, quiet, "help in the bar: %s" % (bar,))
+                game.kill()
+
+    def test_title_explains_the_keys(self):
+        """The title names the program and the keys of the mode on the screen; --quiet
+        leaves the name alone."""
+        game = self.start()
+        game.wait_shot("the playfield", in_graphics)
+        self.assertEqual(game.title(), "wormfield - " + GRAPHICS_HELP)
+        game.key("Escape", "space")
+        game.wait_shot("the menu", in_menu)
+        wait_for("the menu's keys in the title", lambda: game.title() == "wormfield - " + MENU_HELP)
+        game.key("3")
+        game.wait_shot("a new game", in_graphics)
+        wait_for("the game's keys in the title",
+                 lambda: game.title() == "wormfield - " + GRAPHICS_HELP)
+        game.kill()
+        game = self.start(args=("--display=window", "--quiet"))
+        game.wait_shot("the playfield", in_graphics)
+        game.key("Escape", "space")
+        game.wait_shot("the menu", in_menu)
+        self.assertEqual(game.title(), "wormfield")
+
+    def test_held_key_counts_once(self):
+        """A digit held down in the menu: by default the desktop's repeats flip between the
+        count and the menu while it is held; with --held-keys=once it opens the count once
+        and the count stays."""
+        def in_count(s):
+            return not in_menu(s) and any(GREY in s.cell_colours(c, 10) for c in (20, 21, 22))
+        for once in (False, True):
+            with self.subTest(once=once):
+                game = self.start(args=("--display=window",) +
+                                  (("--held-keys=once",) if once else ()))
+                game.wait_shot("the playfield", in_graphics)
+                game.key("Escape", "space")
+                game.wait_shot("the menu", in_menu)
+                self.x.run("xdotool", "keydown", "2")
+                game.wait_shot("the count", in_count)
+                seen_menu = False
+                end = time.monotonic() + (1.5 if once else 10.0)
+                while time.monotonic() < end and not seen_menu:
+                    seen_menu = in_menu(game.shot())
+                self.x.run("xdotool", "keyup", "2")
+                self.assertEqual(seen_menu, not once, "the menu came back while the key was held")
+                if once:
+                    check(in_count(game.wait_still()), "the count went away")
+                game.kill()
 
     def test_small_desktop_starts_fullscreen(self):
         """On a 640x480 desktop the window with its frame cannot fit: the picture starts on
@@ -558,7 +698,7 @@ class WindowEndToEnd(unittest.TestCase):
         game = Wormfield.__new__(Wormfield)
         game.x, game.proc = self.x, proc
         game.window = wait_for("the window", lambda: self.x.run(
-            "xdotool", "search", "--onlyvisible", "--name", "^wormfield$",
+            "xdotool", "search", "--onlyvisible", "--name", WINDOW_NAME,
             check_ok=False).split())[0]
         for fd in (0, 2):
             self.assertEqual(os.readlink("/proc/%d/fd/%d" % (proc.pid, fd)), "/dev/null")

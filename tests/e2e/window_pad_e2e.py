@@ -16,6 +16,10 @@ from harness.pictures import in_graphics  # noqa: E402
 from harness.waits import check, wait_for  # noqa: E402
 from harness.xserver import Xvfb  # noqa: E402
 
+# The keys explained in the title, in each mode.
+GRAPHICS_HELP = "Arrows steer, any other key stops the worm, Esc ends the game, then a key: menu"
+MENU_HELP = "Menu: 1 coordinate listing, 2 items collected, 3 new game, Esc leaves"
+
 
 class WindowPads(unittest.TestCase):
     def setUp(self):
@@ -34,14 +38,15 @@ class WindowPads(unittest.TestCase):
         while a pad is connected."""
         game = self.game
         game.wait_shot("the playfield", in_graphics)
-        check(game.title() == "wormfield", "title without a pad: %r" % game.title())
+        check(game.title() == "wormfield - " + GRAPHICS_HELP, "title without a pad: %r" % game.title())
         first = game.connect()
         wait_for("the layout in the title", lambda: "A or Start 3" in game.title())
 
         second = play_with_pads(game, first)
         check("A or Start 3" in game.title(), "layout gone with a pad still there")
         game.disconnect(second)
-        wait_for("the title without a pad", lambda: game.title() == "wormfield")
+        wait_for("the title without a pad", lambda: game.title() in (
+            "wormfield - " + GRAPHICS_HELP, "wormfield - " + MENU_HELP))
         game.push(game.connect(), "b")  # Esc as soon as it is pushed
         self.assertEqual(game.exit_status(), 0)
 

@@ -53,9 +53,6 @@ class PadGame(Wormfield):
         time.sleep(0.2)
         self.push(n, button, False)
 
-    def title(self):
-        return self.x.run("xdotool", "getwindowname", self.window).strip()
-
     def main_thread_wakes(self):
         """How often the program's main thread has slept and woken so far."""
         with open("/proc/%d/task/%d/status" % (self.proc.pid, self.proc.pid)) as status:

@@ -64,6 +64,46 @@ def check_outline(shot, box, colour, size, what):
     check(shot.graphics(x0 + size // 2, y0 + size // 2) == GREEN, what + " is not an outline")
 
 
+def share_of(pixel, colour, ground=GREEN):
+    """How much of `colour` a pixel blended from it and `ground` holds, from 0 to 1."""
+    line = [a - b for a, b in zip(colour, ground)]
+    return sum((p - g) * d for p, g, d in zip(pixel, ground, line)) / sum(d * d for d in line)
+
+
+def check_lines_present(shot, box, colour, size, what):
+    """The one-pixel outline of `size` at box in `colour` on the green field, at any scale:
+    each of its pixels leaves at least a third of its colour in a screenshot pixel that
+    shows it, and the middle of the box is green."""
+    x0, y0 = box[:2]
+    check((box[2] - x0 + 1, box[3] - y0 + 1) == (size, size), "%s is not %dx%d: %s" % (what, size, size, box))
+    for i in range(size):
+        for x, y in ((x0 + i, y0), (x0 + i, y0 + size - 1), (x0, y0 + i), (x0 + size - 1, y0 + i)):
+            best = max(share_of(shot.window_pixel(u, v), colour) for u, v in shot.covering(x, y))
+            check(best >= 0.33, "%s outline faint at %s: %.2f" % (what, (x, y), best))
+    check(shot.graphics(x0 + size // 2, y0 + size // 2) == GREEN, what + " is not an outline")
+
+
+def check_credit_legible(shot, exact):
+    """The credit line's 20 letters of the 8x8 font read from the screenshot at any scale:
+    each letter's pixels, read at their middles, are nearer to its own shape in `exact`
+    (the line as a whole multiple shows it, rows of 160 bits from (400, 450)) than to any
+    other letter's, and its ink stands out from its background."""
+    def cell(bits, i):
+        return [bits[v][8 * i + u] for v in range(8) for u in range(8)]
+    seen = [[share_of(shot.graphics_pixel(400 + u, 450 + v), WHITE, BLACK) for u in range(160)]
+            for v in range(8)]
+    shapes = [cell(exact, i) for i in range(20)]
+    for i in range(20):
+        got = cell(seen, i)
+        nearest = min(shapes, key=lambda shape: sum((g - b) ** 2 for g, b in zip(got, shape)))
+        check(nearest == shapes[i], "credit letter %d reads as another" % i)
+        ink = [g for g, b in zip(got, shapes[i]) if b]
+        paper = [g for g, b in zip(got, shapes[i]) if not b]
+        if ink:
+            check(sum(ink) / len(ink) - sum(paper) / len(paper) > 0.5,
+                  "credit letter %d faint" % i)
+
+
 def check_start_picture(shot):
     """The picture of a new game: the green field with its border, the white credit line."""
     for x in range(150, 401, 10):

@@ -63,19 +63,22 @@ class Shot:
         self.fit_width, self.fit_height, self.scale = fit_width, fit_height, scale
 
     @classmethod
-    def of_window(cls, image):
-        """The picture as the window host places it: the largest whole multiple of 640x480
-        that fits, centred, or below 640x480 the largest 4:3 area that fits."""
+    def of_window(cls, image, whole=False):
+        """The picture as the window host places it: the largest 4:3 area that fits,
+        centred; with `whole` (--scale=whole), the largest whole multiple of 640x480 that
+        fits, or below 640x480 the largest 4:3 area."""
         width, height = image.size
         scale = min(width // 640, height // 480)
-        if scale >= 1:
+        if whole and scale >= 1:
             fit_width, fit_height = 640 * scale, 480 * scale
         elif width * 3 <= height * 4:
             fit_width, fit_height = width, width * 3 // 4
         else:
             fit_width, fit_height = height * 4 // 3, height
-        return cls(image, (width - fit_width) // 2, (height - fit_height) // 2, fit_width,
+        shot = cls(image, (width - fit_width) // 2, (height - fit_height) // 2, fit_width,
                    fit_height, scale)
+        shot.whole = whole
+        return shot
 
     @property
     def data(self):
@@ -85,16 +88,41 @@ class Shot:
     def window_pixel(self, x, y):
         return self.pixels[x, y]
 
-    def graphics(self, x, y):
-        """The colour of graphics pixel (x, y), read at the middle of its scaled square."""
+    # The colours the game draws its graphics in, that a blended pixel is read as.
+    graphics_colours = ((0, 0, 0), (0, 170, 0), (170, 0, 0), (255, 255, 255))
+
+    @property
+    def exact(self):
+        """Whether the picture is a whole multiple of 640x480, every pixel copied."""
+        return self.fit_width % 640 == 0 and self.fit_height % 480 == 0
+
+    def covering(self, x, y):
+        """The screenshot's pixels that show graphics pixel (x, y), blends included."""
+        def span(at, start, size, source):
+            return range(start + at * size // source, start + -(-(at + 1) * size // source))
+        return [(u, v) for v in span(y, self.top, self.fit_height, 480)
+                for u in span(x, self.left, self.fit_width, 640)]
+
+    def graphics_pixel(self, x, y):
+        """The screenshot's pixel at the middle of graphics pixel (x, y)'s scaled square."""
         return self.window_pixel(self.left + int((x + 0.5) * self.fit_width / 640),
                                  self.top + int((y + 0.5) * self.fit_height / 480))
 
+    def graphics(self, x, y):
+        """The colour of graphics pixel (x, y), read at the middle of its scaled square: at
+        a scale that is no whole multiple, the game's colour nearest to it there."""
+        pixel = self.graphics_pixel(x, y)
+        if self.exact:
+            return pixel
+        return min(self.graphics_colours, key=lambda c: sum((a - b) ** 2 for a, b in zip(c, pixel)))
+
+    whole = False
+
     def text_area(self):
-        """Where the 640x400 text screen is, (left, top, width, height): inside the 4:3
-        area, whole multiples of its 640 columns and, apart, of its 400 rows, centred;
-        below 640x480 the area itself."""
-        if self.scale < 1:
+        """Where the 640x400 text screen is, (left, top, width, height): the 4:3 area;
+        with whole multiples, inside it, whole multiples of its 640 columns and, apart, of
+        its 400 rows, centred, and below 640x480 the area itself."""
+        if self.scale < 1 or not self.whole:
             return self.left, self.top, self.fit_width, self.fit_height
         width, height = 640 * self.scale, 400 * (self.fit_height // 400)
         return (self.left + (self.fit_width - width) // 2,

@@ -9,6 +9,8 @@ from harness.pictures import wait_shot, wait_still
 from harness.waits import Failed, check, wait_for
 
 WORMFIELD = os.environ.get("WORMFIELD")
+# The window's title: the program's name, then the keys explained unless --quiet.
+WINDOW_NAME = "^wormfield( - |$)"
 
 
 class Wormfield:
@@ -17,6 +19,7 @@ class Wormfield:
 
     def __init__(self, x, args=("--display=window",), env=None, binary=None):
         self.x = x
+        self.whole = "--scale=whole" in args
         self.proc = subprocess.Popen([binary or WORMFIELD, *args], env={**x.env, **(env or {})},
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)
@@ -26,7 +29,8 @@ class Wormfield:
     def find_window(self):
         if self.proc.poll() is not None:
             raise Failed("wormfield ended early: %s" % self.proc.stderr.read().decode())
-        ids = self.x.run("xdotool", "search", "--onlyvisible", "--name", "^wormfield$", check_ok=False).split()
+        ids = self.x.run("xdotool", "search", "--onlyvisible", "--name", WINDOW_NAME,
+                         check_ok=False).split()
         return ids[0] if ids else None
 
     def key(self, *names):
@@ -52,7 +56,10 @@ class Wormfield:
                              (self.proc.returncode, self.proc.stderr.read().decode()))
             check(not required, "no screenshot: " + shots.xwd.error)
             return None
-        return shots.Shot.of_window(dump.image)
+        return shots.Shot.of_window(dump.image, whole=getattr(self, "whole", False))
+
+    def title(self):
+        return self.x.run("xdotool", "getwindowname", self.window).strip()
 
     def wait_shot(self, what, predicate, timeout=15.0):
         return wait_shot(what, lambda: self.shot(required=False), predicate, timeout)
