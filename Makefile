@@ -22,11 +22,23 @@ SANITIZER_E2E_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTION
 
 all: build
 
-deps:
-	@sh scripts/install-deps
+# The Debian packages a target needs, by the lists in scripts/packages/: building and
+# playing need the play list alone, and each target installs what else it uses on top.
+DEPS = sh scripts/install-deps
+# A build's tests are configured where the test lists are installed (make test installs
+# them) and left out of a first build without them (make run on a new machine). A build
+# configured before keeps its choice, so that a test package gone missing stops the
+# configuration with its name instead of leaving the tests out. $(1): the build directory.
+TESTING = $$(if $(DEPS) --installed test package; then echo -DBUILD_TESTING=ON; \
+  elif [ ! -f $(1)/CMakeCache.txt ]; then echo -DBUILD_TESTING=OFF; fi)
 
-configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Every list.
+deps:
+	@$(DEPS) play test package web bench fuzz
+
+configure:
+	@$(DEPS) play
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(call TESTING,$(BUILD)) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -34,17 +46,23 @@ build: configure
 run: build
 	@./$(BUILD)/wormfield $(ARGS)
 
-sanitize-build: deps
+sanitize-build:
+	@$(DEPS) play test package
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWORMFIELD_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # The page: the glyph generator runs natively (from build/), the game is compiled to
-# WebAssembly into $(WEB_BUILD)/wormfield.html.
+# WebAssembly into $(WEB_BUILD)/wormfield.html. Its tests replay records with the native
+# build's record tool, which is there where the native build has its tests.
 web: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target wormfield_make_glyphs wormfield_record_tool
-	@emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	@$(DEPS) web
+	@if grep -q '^BUILD_TESTING:BOOL=ON' $(BUILD)/CMakeCache.txt; then \
+	  cmake --build $(BUILD) -j $(JOBS) --target wormfield_make_glyphs wormfield_record_tool && \
+	  record_tool=-DWORMFIELD_RECORD_TOOL=$(abspath $(BUILD))/tests/wormfield_record_tool; \
+	else cmake --build $(BUILD) -j $(JOBS) --target wormfield_make_glyphs; fi && \
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(call TESTING,$(WEB_BUILD)) \
 	  -DWORMFIELD_MAKE_GLYPHS=$(abspath $(BUILD))/platform/glyphs/wormfield_make_glyphs \
-	  -DWORMFIELD_RECORD_TOOL=$(abspath $(BUILD))/tests/wormfield_record_tool >/dev/null
+	  $${record_tool:-} >/dev/null
 	@cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # The quick loop: the unit tests and the fuzz replays alone, in a build of their own that
@@ -54,26 +72,32 @@ check:
 	@cmake --build $(CHECK_BUILD) -j $(JOBS)
 	@ctest --test-dir $(CHECK_BUILD) --output-on-failure -j $(JOBS)
 
-test: build sanitize-build web
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+test:
+	@$(DEPS) play test package web
+	@$(MAKE) --no-print-directory build sanitize-build web
+	@ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 	@echo "wormfield: the page in a headless browser"
-	@ctest --test-dir $(WEB_BUILD) --output-on-failure -j $(JOBS)
+	@ctest --test-dir $(WEB_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 	@echo "wormfield: the tests again under AddressSanitizer and UndefinedBehaviorSanitizer"
 	@$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E '_e2e_'
 	@$(SANITIZER_E2E_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '_e2e_'
 
-fuzz: deps
+fuzz:
+	@$(DEPS) play fuzz
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DWORMFIELD_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 	@sh scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-bench: web
+bench:
+	@$(DEPS) play web bench
+	@$(MAKE) --no-print-directory web
 	@sh scripts/bench $(BENCH_BUILD) $(abspath $(WEB_BUILD))/wormfield.html
 
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 package: build
+	@$(DEPS) package
 	@cd $(BUILD) && cpack -G DEB >/dev/null
 	@sh scripts/check-install --deb $(BUILD)/wormfield_*.deb
 

@@ -16,8 +16,8 @@ function(wormfield_require_python var modules packages)
   endforeach()
   list(JOIN ARGN ", " tried)
   message(FATAL_ERROR "No python3 with ${modules} (tried ${tried}); the end-to-end tests need "
-                      "it. Install the Debian packages ${packages} (make deps installs "
-                      "scripts/debian-packages.txt).")
+                      "it. Install the Debian packages ${packages} (make test installs "
+                      "the lists in scripts/packages/).")
 endfunction()
 
 # A ctest entry <prefix>_<case> for each test case unittest finds in `script` (its method
