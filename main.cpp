@@ -22,7 +22,7 @@
 #include "platform/record/recorded_host.h"
 #include "platform/record/render_host.h"
 #include "platform/terminal/terminal_host.h"
-#include "platform/window/window_host.h"
+#include "platform/window/module.h"
 #include "play/game_state.h"
 #include "play/program.h"
 
@@ -265,15 +265,18 @@ std::unique_ptr<pc::Host> OpenHost(Display display, GraphicsChoice graphics,
                                    const pc::ShowOptions& show) {
   std::string why_window;
   std::string why_terminal;
+  bool no_module = false;
   if (display != Display::kTerminal) {
-    if (auto host = pc::OpenWindowHost(why_window, show)) return host;
+    if (auto host = pc::window::OpenWindowFromModule(why_window, show, no_module)) return host;
     if (display == Display::kWindow) {
       Complain("cannot open a window: " + why_window);
       return nullptr;
     }
+    // A display is there but the window cannot be had: said before the terminal takes over.
+    if (no_module) Complain("no window, the terminal instead: " + why_window);
   }
   if (auto host = pc::OpenTerminalHost(why_terminal, kFieldGrid, graphics, show)) return host;
-  if (display == Display::kTerminal) {
+  if (display == Display::kTerminal || no_module) {
     Complain("cannot use the terminal: " + why_terminal);
   } else {
     Complain("no display to play on: " + why_window + "; " + why_terminal);

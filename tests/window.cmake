@@ -39,3 +39,9 @@ target_link_libraries(window_pad_driver PRIVATE wormfield_game wormfield_window)
 wormfield_warnings(window_pad_driver)
 wormfield_e2e_tests(window_pad_e2e ${WORMFIELD_PIL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window_pad_e2e.py
                     TIMEOUT 90 ENVIRONMENT "WINDOW_PAD_DRIVER=$<TARGET_FILE:window_pad_driver>")
+
+# What the program maps: no display or audio library for --version, --help or a game in the
+# terminal, the window's from its module, and a missing module said in one line.
+wormfield_e2e_tests(loaded_libraries_e2e ${Python3_EXECUTABLE}
+                    ${CMAKE_CURRENT_SOURCE_DIR}/e2e/loaded_libraries_e2e.py
+                    TIMEOUT 90 ENVIRONMENT "WORMFIELD=$<TARGET_FILE:wormfield>")

@@ -20,6 +20,7 @@
 #include "platform/key_help.h"
 #include "platform/picture/picture.h"
 #include "platform/window/keys.h"
+#include "platform/window/module.h"
 #include "platform/window/pad.h"
 #include "platform/window/x11.h"
 
@@ -88,8 +89,7 @@ bool ChooseVideoDriver(std::string& why_not) {
   if (named != nullptr) return true;
   bool wayland = Environment("WAYLAND_DISPLAY") != nullptr;
   if (!x11 && !wayland) {
-    if (why_not.empty())
-      why_not = "no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    if (why_not.empty()) why_not = kNoDisplayNamed;
     return false;
   }
   SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");

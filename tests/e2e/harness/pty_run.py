@@ -24,10 +24,11 @@ class PtyRun:
     With `cell` (pixels of a cell) the terminal gives its size in pixels too. `environ`
     is the program's whole environment, by default this one's in UTF-8; TERM is set in it.
     `before_exec` runs in the child between fork and exec (signal dispositions, limits).
-    With `stderr` the program's standard error goes to a pipe that finish() reads."""
+    With `stderr` the program's standard error goes to a pipe that finish() reads. `binary`
+    is the program's file, by default the one under test."""
 
     def __init__(self, width=80, height=24, term="xterm-256color", args=("--display=terminal",),
-                 environ=None, cell=(0, 0), before_exec=None, stderr=False):
+                 environ=None, cell=(0, 0), before_exec=None, stderr=False, binary=BINARY):
         self.cell_pixels = cell
         environ = {**os.environ, **UTF8} if environ is None else environ
         err_read, err_write = os.pipe() if stderr else (None, None)
@@ -39,7 +40,7 @@ class PtyRun:
                 fcntl.ioctl(0, termios.TIOCSWINSZ, self._size(width, height))
                 if before_exec is not None:
                     before_exec()
-                os.execve(BINARY, [BINARY, *args], {**environ, "TERM": term})
+                os.execve(binary, [binary, *args], {**environ, "TERM": term})
             finally:
                 os._exit(127)
         if stderr:
