@@ -483,4 +483,48 @@ TEST(KeyDecoding, KittyKeyboardKeysAreTheirLegacyKeystrokes) {
   }
 }
 
+// With every key reported as a sequence, its shifted key named and its event type marked
+// (what held keys that count once ask the terminal for): a press is the key it would type,
+// a release never a key, and a repeat the key again unless repeats are dropped.
+TEST(KeyDecoding, KittyKeyEventsCountOnceWhereRepeatsAreDropped) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  const struct {
+    const char* name;
+    std::string kitty;
+    std::vector<InputEvent> counted, dropped;  // keys repeats counting, and dropped
+  } rows[] = {
+      {"right pressed, repeated, let go",
+       "\x1b[C\x1b[1;1:2C\x1b[1;1:2C\x1b[1;1:3C",
+       {X(77), X(77), X(77)},
+       {X(77)}},
+      {"press marked as such", "\x1b[1;1:1A", {X(72)}, {X(72)}},
+      {"shift left repeated", "\x1b[1;2D\x1b[1;2:2D", {X(75), X(75)}, {X(75)}},
+      {"insert repeated", "\x1b[2~\x1b[2;1:2~\x1b[2;1:3~", {X(82), X(82)}, {X(82)}},
+      {"a letter repeated", "\x1b[120u\x1b[120;1:2u\x1b[120;1:3u", {K('x'), K('x')}, {K('x')}},
+      {"esc repeated", "\x1b[27u\x1b[27;1:2u", {K(27), K(27)}, {K(27)}},
+      {"enter", "\x1b[13u\x1b[13;1:3u", {K(13)}, {K(13)}},
+      {"shift's own key, pressed and let go", "\x1b[57441;2u\x1b[57441;1:3uq", {K('q')}, {K('q')}},
+      {"shift 1: the shifted key named", "\x1b[49:33;2u", {K('!')}, {K('!')}},
+      {"shift a", "\x1b[97:65;2u", {K('A')}, {K('A')}},
+      {"caps lock a, and with shift",
+       "\x1b[97;65u\x1b[97:65;66u",
+       {K('A'), K('a')},
+       {K('A'), K('a')}},
+      {"a letter beyond ascii, and with shift",
+       "\x1b[246u\x1b[246:214;2u",
+       {K(0x94), K(0x99)},
+       {K(0x94), K(0x99)}},
+      {"ctrl c", "\x1b[99;5u", {kBreak}, {kBreak}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const bool drop : {false, true}) {
+      PipeTerminal kitty(pc::term::kEscapeDelayMs);
+      kitty.keys().DropRepeats(drop);
+      EXPECT_EQ(Describe(kitty.Feed({row.kitty})), Describe(drop ? row.dropped : row.counted))
+          << (drop ? "dropped" : "counted");
+    }
+  }
+}
+
 }  // namespace

@@ -233,12 +233,20 @@ constexpr KittyKeypadKey kKittyKeypad[] = {
     {57426, kDelete, 0},
     {57427, kKeypad5, 0},
 };
-constexpr int kKittyRelease = 3;  // the event type of a key let go
+// The event types of a key: pressed, repeated while held, let go.
+constexpr int kKittyPress = 1;
+constexpr int kKittyRepeat = 2;
+constexpr int kKittyRelease = 3;
+// The codes of the keys without a character (Private Use Area).
+constexpr int kKittyFunctionFirst = 57344, kKittyFunctionLast = 63743;
+constexpr int kKittyCapsLockBit = 64;  // of the modifier bits
 
 struct KittyKey {
   int code = 0;
+  int shifted = -1;  // the character with Shift, where the terminal names it; -1: not named
   unsigned mods = 0;
-  int event = 1;
+  bool caps_lock = false;
+  int event = kKittyPress;
 };
 
 // "[code(:alternates);modifiers(:event)u": the modifiers 1 plus Shift 1, Alt 2, Ctrl 4,
@@ -265,10 +273,30 @@ std::optional<KittyKey> ParseKittyKey(std::string_view seq) {
   const int bits = std::max(numbers[1][0], 1) - 1;
   KittyKey key;
   key.code = numbers[0][0];
+  key.shifted = numbers[0][1];
   key.mods = ((bits & 1) != 0 ? mod::kShift : 0) | ((bits & (2 | 32)) != 0 ? mod::kAlt : 0) |
              ((bits & 4) != 0 ? mod::kCtrl : 0);
-  key.event = std::max(numbers[1][1], 1);
+  key.caps_lock = (bits & kKittyCapsLockBit) != 0;
+  key.event = std::max(numbers[1][1], kKittyPress);
   return key;
+}
+
+// The event type of a key's legacy control sequence under the kitty keyboard protocol
+// ("[1;1:2C", Right repeated), taken out of it so that the sequence reads as the key's own;
+// a press where it has none.
+int TakeEventType(std::string& seq) {
+  const std::size_t colon = seq.rfind(':');
+  const std::size_t semicolon = seq.find(';');
+  if (colon == std::string::npos || semicolon == std::string::npos || colon < semicolon ||
+      seq.find(';', colon) != std::string::npos)
+    return kKittyPress;
+  int event = 0;
+  for (std::size_t i = colon + 1; i + 1 < seq.size(); ++i) {
+    if (seq[i] < '0' || seq[i] > '9' || event > 9) return kKittyPress;
+    event = event * 10 + (seq[i] - '0');
+  }
+  seq.erase(colon, seq.size() - 1 - colon);
+  return std::max(event, kKittyPress);
 }
 
 void Push(std::vector<InputEvent>& events, std::optional<Key> key) {
@@ -523,14 +551,19 @@ void KeyInput::ReadControlSequence(unsigned mods, std::vector<InputEvent>& event
     return Push(events,
                 Stroke(PressOfSequence(std::string("[[") + static_cast<char>(letter)), mods));
   }
-  const std::optional<std::string> seq = ReadSequenceTail("[", c);
+  std::optional<std::string> seq = ReadSequenceTail("[", c);
   if (!seq) return;
   if (seq->back() == 't') {  // a window report: the text area's or a cell's pixels
     replies_ += "\x1b" + *seq;
     return;
   }
   if (seq->back() == 'u') return TakeKittyKey(*seq, mods, events);
+  if (Dropped(TakeEventType(*seq))) return;
   Push(events, Stroke(PressOfSequence(*seq), mods));
+}
+
+bool KeyInput::Dropped(int event) const {
+  return event == kKittyRelease || (event == kKittyRepeat && drop_repeats_);
 }
 
 // A key of the kitty keyboard protocol, "[code;modifiers u" after its Esc: the same PC
@@ -538,7 +571,7 @@ void KeyInput::ReadControlSequence(unsigned mods, std::vector<InputEvent>& event
 // shift keys where those bytes cannot tell them.
 void KeyInput::TakeKittyKey(std::string_view seq, unsigned mods, std::vector<InputEvent>& events) {
   const std::optional<KittyKey> key = ParseKittyKey(seq);
-  if (!key || key->event == kKittyRelease) return;
+  if (!key || Dropped(key->event)) return;
   const int code = key->code;
   mods |= key->mods;
   const bool ctrl = (mods & mod::kCtrl) != 0, alt = (mods & mod::kAlt) != 0;
@@ -556,11 +589,21 @@ void KeyInput::TakeKittyKey(std::string_view seq, unsigned mods, std::vector<Inp
     if (mods == 0) return Take(code, events);  // as its byte
     return Push(events, Stroke(KeyPress{cap}, mods));
   }
-  if (code < 0x20 || code > 0x7E) return;  // no key of the PC's
+  if (code < 0x20 || (code >= kKittyFunctionFirst && code <= kKittyFunctionLast)) return;
+  // With every key as a sequence, Shift's character where the terminal names it, a letter
+  // beyond ASCII as its code in the code page, as its text would give it.
+  const bool shift = (mods & mod::kShift) != 0;
+  const int typed = shift && key->shifted > 0 ? key->shifted : code;
+  if (typed > 0x7E) {
+    const std::optional<std::uint8_t> in_code_page = Cp852FromUnicode(static_cast<char32_t>(typed));
+    if (in_code_page && !ctrl && !alt)
+      events.push_back({InputEvent::Kind::kKey, Key{*in_code_page}});
+    return;
+  }
   // A character: its legacy byte, a letter as a control code with Ctrl (Ctrl-C breaks,
-  // Ctrl-Z suspends) and with Shift as a capital; Alt as with Esc before it.
+  // Ctrl-Z suspends) and with Shift (or Caps Lock) as a capital; Alt as with Esc before it.
   const bool letter = code >= 'a' && code <= 'z';
-  int ch = letter && (mods & mod::kShift) != 0 ? code - 'a' + 'A' : code;
+  int ch = letter ? (shift != key->caps_lock ? code - 'a' + 'A' : code) : typed;
   if (ctrl && letter) {
     ch = code & 0x1F;
   } else if (ctrl) {

@@ -79,6 +79,9 @@ class KeyInput {
     expecting_replies_ = expecting;
     if (expecting) asked_ = std::chrono::steady_clock::now();
   }
+  // Drops the keys the terminal marks as repeats of a key held down (the kitty keyboard
+  // protocol's event types), so that a held key counts once; by default they count.
+  void DropRepeats(bool drop) { drop_repeats_ = drop; }
   // The terminal's replies read since the last call, each whole, in order: control sequences
   // with a private marker ("Esc [ ? 62 ; 4 c"), window reports ("Esc [ 4 ; h ; w t") and
   // kitty graphics replies ("Esc _ G ... Esc \\"). They never become keys.
@@ -93,6 +96,8 @@ class KeyInput {
   void TakeEscape(std::vector<InputEvent>& events);
   void ReadControlSequence(unsigned mods, std::vector<InputEvent>& events);
   void TakeKittyKey(std::string_view seq, unsigned mods, std::vector<InputEvent>& events);
+  // Whether a key of the given kitty event type (press, repeat, release) is no keystroke.
+  bool Dropped(int event) const;
   std::optional<Key> ReadSs3(unsigned mods);
   std::optional<std::string> ReadSequenceTail(std::string seq, int c,
                                               std::size_t longest = kMaxKeySequence);
@@ -116,6 +121,7 @@ class KeyInput {
   int escape_delay_ms_;
   std::vector<EscapeKey> escape_keys_;
   bool expecting_replies_ = false;
+  bool drop_repeats_ = false;
   std::chrono::steady_clock::time_point asked_;  // when replies were last expected
   std::string replies_;                          // taken by TakeReplies
   Utf8Decoder utf8_;

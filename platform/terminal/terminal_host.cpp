@@ -80,6 +80,9 @@ std::string RestoreBytes() {
 // The kitty keyboard protocol's mode that sends Esc, and keys with Ctrl and Alt, as
 // sequences of their own: pushed on the terminal's stack of modes for its screen, and popped.
 constexpr std::string_view kPushKeyboard = "\x1b[>1u";
+// The same with every key as a sequence, its shifted key named, and its repeats and
+// releases marked as such, for held keys that count once.
+constexpr std::string_view kPushKeyboardEvents = "\x1b[>15u";
 constexpr std::string_view kPopKeyboard = "\x1b[<u";
 // Synchronized output: the terminal shows what comes between the marks at once, at the end.
 constexpr std::string_view kBeginFrame = "\x1b[?2026h";
@@ -136,7 +139,7 @@ class TakenTerminal {
         active_(std::exchange(other.active_, false)),
         depth_(other.depth_),
         described_size_(other.described_size_),
-        keyboard_(other.keyboard_),
+        keyboard_(std::move(other.keyboard_)),
         keyboard_pushed_(other.keyboard_pushed_) {}
   TakenTerminal& operator=(TakenTerminal&&) = delete;
   ~TakenTerminal() { GiveBack(); }
@@ -150,10 +153,12 @@ class TakenTerminal {
   // where the shell goes on, for a while (a suspend) or for good.
   void Leave();
   void GiveBack();
-  // Has the terminal tell Esc apart by the kitty keyboard protocol, now and after each stop.
-  void UseKeyboardProtocol() {
-    keyboard_ = keyboard_pushed_ = true;
-    term::WriteAll(STDOUT_FILENO, kPushKeyboard);
+  // Has the terminal tell Esc apart by the kitty keyboard protocol, now and after each stop,
+  // and with `events` mark its keys' repeats and releases.
+  void UseKeyboardProtocol(bool events) {
+    keyboard_ = events ? kPushKeyboardEvents : kPushKeyboard;
+    keyboard_pushed_ = true;
+    term::WriteAll(STDOUT_FILENO, keyboard_);
   }
   // The bytes that give the screen back, the keyboard's mode popped first (each screen has a
   // stack of its own).
@@ -173,7 +178,7 @@ class TakenTerminal {
   bool active_ = false;     // the signal handlers and the settings are to be given back
   term::ColourDepth depth_ = term::ColourDepth::kNone;
   std::pair<int, int> described_size_{80, 24};
-  bool keyboard_ = false;  // the kitty keyboard mode is used
+  std::string keyboard_;  // what pushes the kitty keyboard mode used; empty: none
   // The mode is on the terminal's stack now: a stop we did not make (SIGSTOP) leaves it
   // there, and it is pushed again only after it was popped.
   bool keyboard_pushed_ = false;
@@ -208,9 +213,9 @@ void TakenTerminal::Enter() {
   const termios raw = RawSettings(saved_);
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &raw);
   // A terminal that cannot be written to shows with the first frame, which says so.
-  const bool push = keyboard_ && !keyboard_pushed_;
-  keyboard_pushed_ = keyboard_;
-  term::WriteAll(STDOUT_FILENO, EnterBytes() + (push ? std::string(kPushKeyboard) : ""));
+  const bool push = !keyboard_.empty() && !keyboard_pushed_;
+  keyboard_pushed_ = !keyboard_.empty();
+  term::WriteAll(STDOUT_FILENO, EnterBytes() + (push ? keyboard_ : ""));
 }
 
 void TakenTerminal::Leave() {
@@ -251,6 +256,7 @@ class TerminalHost final : public Host {
                        charset_.Has(term::kUpperHalf) ? term::CellShape::kHalfBlocks
                                                       : term::CellShape::kBlanks,
                        std::string(Note(Mode::kGraphics))) {
+    keys_.DropRepeats(show_.held_keys == HeldKeys::kOnce);
     start_ = std::chrono::steady_clock::now();
   }
 
@@ -436,7 +442,7 @@ void TerminalHost::TakeReplies() {
   keys_.ExpectReplies(false);
   replies_.clear();
   synchronized_ = answers.synchronized;
-  if (answers.kitty_keyboard) terminal_.UseKeyboardProtocol();
+  if (answers.kitty_keyboard) terminal_.UseKeyboardProtocol(show_.held_keys == HeldKeys::kOnce);
   const bool had_pixels = pixels_ != nullptr;
   winsize size{};
   if (!pixels_ && graphics_choice_ != term::GraphicsChoice::kBlocks &&

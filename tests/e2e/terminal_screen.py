@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import pyte
@@ -62,18 +63,33 @@ class Run(PtyRun):
     """wormfield on a pseudo-terminal of the given size, its output fed to an emulator; the
     program's environment holds PATH, LANG and `env` alone."""
 
-    def __init__(self, width, height, term="xterm-256color", env=None, charset="utf-8"):
+    def __init__(self, width, height, term="xterm-256color", env=None, charset="utf-8",
+                 args=("--display=terminal",)):
         self.screen = Screen(width, height)
         self.stream = pyte.Stream(self.screen)
         self.decoder = codecs.getincrementaldecoder(charset)()
         base = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8"}
-        super().__init__(width, height, term, environ={**base, **(env or {})})
+        super().__init__(width, height, term, args=args, environ={**base, **(env or {})})
 
     def pump(self, seconds):
         start = len(self.chunks)
         super().pump(seconds)
         for _, data in self.chunks[start:]:
             self.stream.feed(self.decoder.decode(data))
+
+    def settle(self, quiet=1.2, timeout=30.0):
+        """Reads the output until the screen has not changed for `quiet` seconds, longer
+        than a step of a running worm; Failed when it keeps changing until the timeout."""
+        state = {"screen": None, "since": 0.0}
+
+        def still():
+            self.pump(0.05)
+            shown = (self.text(), self.pixels())
+            if shown != state["screen"]:
+                state["screen"], state["since"] = shown, time.monotonic()
+                return None
+            return time.monotonic() - state["since"] >= quiet
+        return wait_for("the screen to settle", still, timeout, interval=0)
 
     def wait_for(self, predicate, timeout=20.0):
         """Reads the output until the screen satisfies predicate; Failed, with the screen's
@@ -103,6 +119,19 @@ class Run(PtyRun):
                 lower.append(bg)
             rows += [upper, lower]
         return rows
+
+
+class KittyKeyboardRun(Run):
+    """A terminal that answers that it has the kitty keyboard protocol."""
+
+    def pump(self, seconds):
+        start = len(self.chunks)
+        super().pump(seconds)
+        for _, data in self.chunks[start:]:
+            if b"\x1b[?u" in data:
+                self.send(b"\x1b[?0u")
+            if b"\x1b[c" in data:
+                self.send(b"\x1b[?62;c")
 
 
 def green_box(pixels):
@@ -168,6 +197,34 @@ class TerminalScreen(unittest.TestCase):
                     rows = [line.rstrip() for line in screen.display]
                     self.assertEqual(rows[30:], ["", bottom], rows)
                     self.assertEqual(rows[:30], [""] * 30, rows)
+
+    def test_held_keys_count_once_where_the_terminal_marks_repeats(self):
+        # A held Right, then Down: twenty repeats fill the PC's 15-key buffer, which drops
+        # the Down, and the worm runs off the field to the right; counted once, the worm
+        # turns down after one step and runs off the bottom.
+        right, down = [(10, 0)], [(0, 10)]
+        for args, pushed, keys, moves in [
+                ((), b"\x1b[>1u", b"\x1b[C" * 21 + b"\x1b[B", right * 15),
+                (("--held-keys=once",), b"\x1b[>15u",
+                 b"\x1b[C" + b"\x1b[1;1:2C" * 20 + b"\x1b[1;1:3C\x1b[B", right + down * 15)]:
+            with self.subTest(args=args):
+                run = KittyKeyboardRun(80, 25, args=("--display=terminal", *args))
+                self.addCleanup(run.close)
+                run.wait_output(pushed)
+                self.assertTrue(run.wait_for(lambda: "Humbrelt" in run.text()), run.text())
+                run.send(keys)
+                run.settle(quiet=2.5)  # the head has left the field: the final picture stays
+                run.send(b"x")
+                self.assertTrue(run.wait_for(lambda: "===Menü===" in run.text()), run.text())
+                run.send(b"1")
+                run.wait_for(lambda: any("FX1 = " in line for line in run.screen.display))
+                run.pump(0.3)
+                lines = [line for line in run.screen.display if "FX1 = " in line]
+                # The head's corners from the start (251,251) on; the first line is no step.
+                at = [(251, 251)] + [tuple(int(v) for v in re.findall(r"= (\d+)", line)[:2])
+                                     for line in lines[1:]]
+                self.assertEqual([(b[0] - a[0], b[1] - a[1]) for a, b in zip(at, at[1:])], moves,
+                                 lines)
 
     def test_latin2_locale_gets_its_own_charset(self):
         env = self.locale("hu_HU.ISO-8859-2", "hu_HU", "ISO-8859-2")
