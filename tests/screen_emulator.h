@@ -88,9 +88,9 @@ class Screen {
   std::size_t Character(std::string_view bytes, std::size_t i) {
     const unsigned char lead = static_cast<unsigned char>(bytes[i]);
     const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t ch = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    char32_t ch = static_cast<char32_t>(length == 1 ? lead : lead & (0x3F >> (length - 1)));
     for (int k = 1; k < length && i + static_cast<std::size_t>(k) < bytes.size(); ++k)
-      ch = ch << 6 | (static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]) & 0x3F);
+      ch = ch << 6 | (static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]) & 0x3Fu);
     if (pending_) {
       Go(0, y_);
       Down();
