@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -212,6 +213,38 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{ImageProtocol::kKitty, 111, 38, 9, 18, 1},
                       Case{ImageProtocol::kSixel, 200, 70, 7, 15, 2},  // cells across pixels
                       Case{ImageProtocol::kKitty, 160, 61, 8, 16, 2}));
+
+// A sixel image defines the colours its pixels use and no others, each in the register of its
+// VGA number, and shows its pixels exactly.
+TEST(SixelImage, DefinesOnlyTheColoursItUsesInTheirOwnRegisters) {
+  const std::vector<std::vector<std::uint8_t>> palettes = {
+      {2}, {0, 2}, {15, 4, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
+  for (const std::vector<std::uint8_t>& colours : palettes) {
+    SCOPED_TRACE(testing::PrintToString(colours));
+    // 7x9 pixels: a band and a part of one, the colours in stripes.
+    pc::term::IndexedImage image{7, 9, {}};
+    for (int i = 0; i < image.width * image.height; ++i)
+      image.pixels.push_back(colours[static_cast<std::size_t>(i / 3) % colours.size()]);
+    const std::string bytes = pc::term::SixelImage(image);
+
+    std::set<int> defined;
+    for (std::size_t at = bytes.find('#'); at != std::string::npos; at = bytes.find('#', at + 1)) {
+      int reg = 0, r = 0, g = 0, b = 0;
+      if (std::sscanf(bytes.c_str() + at, "#%d;2;%d;%d;%d", &reg, &r, &g, &b) != 4) continue;
+      EXPECT_TRUE(defined.insert(reg).second) << "register " << reg << " defined twice";
+      // Whole percentages, back in 0-255.
+      EXPECT_EQ(VgaIndex(r * 255 / 100, g * 255 / 100, b * 255 / 100), reg) << "register " << reg;
+    }
+    EXPECT_EQ(defined, std::set<int>(colours.begin(), colours.end()));
+
+    Terminal terminal(1, 1, 8, 12);
+    terminal.Take(bytes);
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x)
+        ASSERT_EQ(terminal.At(x, y), image.pixels[static_cast<std::size_t>(y * image.width + x)])
+            << x << "," << y;
+  }
+}
 
 // The field with a worm of five cells that has walked `steps` cells round a square of 20
 // cells a side, and the item.

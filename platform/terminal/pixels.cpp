@@ -51,6 +51,9 @@ std::string Base64(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+// The image's pixels come from libsixel, which defines every colour of its palette; the
+// palette goes out here with only the colours the image uses, each in the register of its
+// VGA number, so that an image never redefines a register to another colour.
 std::string SixelImage(const IndexedImage& image) {
   std::string out;
   sixel_output_t* output = nullptr;
@@ -68,11 +71,31 @@ std::string SixelImage(const IndexedImage& image) {
   }
   sixel_dither_set_palette(dither, palette.data());
   sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
-  std::vector<unsigned char> pixels(image.pixels.begin(), image.pixels.end());
+  sixel_dither_set_body_only(dither, 1);  // no palette: it goes out below
+  std::array<bool, 16> used{};
+  std::vector<unsigned char> pixels;
+  pixels.reserve(image.pixels.size());
+  for (std::uint8_t index : image.pixels) {
+    pixels.push_back(index & 0x0F);
+    used[index & 0x0F] = true;
+  }
   if (SIXEL_FAILED(sixel_encode(pixels.data(), image.width, image.height, 8, dither, output)))
     out.clear();
   sixel_dither_unref(dither);
   sixel_output_unref(output);
+  if (out.empty()) return out;
+
+  // Each colour as RGB in whole percentages, before the first colour the pixels select.
+  std::string definitions;
+  auto percent = [](std::uint8_t v) { return std::to_string((v * 100 + 127) / 255); };
+  for (std::size_t i = 0; i < 16; ++i) {
+    if (!used[i]) continue;
+    const Rgb& rgb = kVgaPalette[i];
+    definitions += "#" + std::to_string(i) + ";2;" + percent(rgb.r) + ";" + percent(rgb.g) + ";" +
+                   percent(rgb.b);
+  }
+  const std::size_t body = out.find('#');  // else the image's end, before its terminator
+  out.insert(body != std::string::npos ? body : out.rfind('\x1b'), definitions);
   return out;
 }
 
@@ -99,7 +122,10 @@ std::string KittyImage(const IndexedImage& image, int id, int z) {
              ",v=" + std::to_string(image.height) + ",i=" + std::to_string(id) +
              ",z=" + std::to_string(z) + ",C=1,q=2,";
     }
-    out += more ? "m=1;" : "m=0;";
+    // A transmission in chunks says which come more; one of a single chunk needs not.
+    if (more || at > 0) out += more ? "m=1" : "m=0";
+    if (out.back() == ',') out.pop_back();
+    out += ';';
     out.append(data, at, kChunk);
     out += "\x1b\\";
   }
