@@ -229,6 +229,24 @@ TEST_F(Console, DelayAdvancesTheClockAndKeepsKeysWaiting) {
   EXPECT_EQ(host.Now(), 500);
 }
 
+// The host keeps every wait of the program, or, with no record of the graphics as in long
+// games, only the last: the same size at any length.
+TEST(TestHostRecord, KeepsEveryWaitOrOnlyTheLast) {
+  for (const bool record : {true, false}) {
+    SCOPED_TRACE(record ? "recording" : "not recording");
+    pc::TestHost host;
+    pc::Attachment attached{host};
+    host.RecordGraphics(record);
+    for (int i = 0; i < 100; ++i) Delay(10);
+    host.Press(pc::Key{'k', 0});
+    EXPECT_EQ(ReadKey(), 'k');
+    ASSERT_EQ(host.Waits().size(), record ? 101u : 1u);
+    EXPECT_TRUE(host.Waits().back().for_key);
+    EXPECT_EQ(host.Waits().back().time, 1000);
+    EXPECT_EQ(host.Waits().front().time, record ? 0 : 1000);
+  }
+}
+
 // A look at the keyboard takes in only what is due, moves no clock and is no wait.
 TEST_F(Console, KeyPressedTakesKeysDueByNowWithoutWaiting) {
   host.PressAt(0, pc::Key{'a', 0});

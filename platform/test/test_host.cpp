@@ -44,6 +44,10 @@ void TestHost::Record(std::optional<Millis> deadline) {
   if (!waits_.empty() && waits_.back().deadline == wait.deadline &&
       waits_.back().frame == wait.frame && waits_.back().for_key == wait.for_key)
     return;
+  if (!record_graphics_ && !waits_.empty()) {  // a long game: the last wait alone
+    waits_.back() = wait;
+    return;
+  }
   waits_.push_back(wait);
 }
 

@@ -65,7 +65,8 @@ class TestHost : public Host {
     jitter_state_ = seed | 1;
     jitter_most_ = most;
   }
-  // Long games turn this off: then only the last frame shown is kept, as text alone.
+  // Long games turn this off: then only the last frame shown is kept, as text alone, and
+  // only the last wait, so that the record stays the same size however long the game.
   void RecordGraphics(bool on) { record_graphics_ = on; }
 
   const std::vector<ShownFrame>& Frames() const { return frames_; }
