@@ -1,6 +1,6 @@
 # The user's entry: installs what is missing, builds into build/, runs the game or the tests
 # (all of them, or the unit tests alone for a quick check);
-# also the sanitizer build, the browser page, fuzzing, benchmarks, installing, the Debian
+# also the sanitizer build, the browser page, fuzzing, benchmarks, (un)installing, the Debian
 # package and the README's pictures.
 BUILD ?= build
 CHECK_BUILD ?= build-check
@@ -18,7 +18,7 @@ SANITIZER_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1
 SANITIZER_E2E_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=0
 
-.PHONY: all deps configure build run check test sanitize-build web fuzz bench install package screenshots clean
+.PHONY: all deps configure build run check test sanitize-build web fuzz bench install uninstall package screenshots clean
 
 all: build
 
@@ -93,11 +93,17 @@ bench:
 	@$(MAKE) --no-print-directory web
 	@sh scripts/bench $(BENCH_BUILD) $(abspath $(WEB_BUILD))/wormfield.html
 
+# Installs under $(PREFIX) (below $(DESTDIR) when set), the programs stripped, and records
+# in $(BUILD)/installed.txt what it put there, for make uninstall to remove.
 install: build
-	@cmake --install $(BUILD) --prefix $(PREFIX)
+	@DESTDIR="$(DESTDIR)" sh scripts/install $(BUILD) $(PREFIX)
+
+uninstall:
+	@sh scripts/install --uninstall $(BUILD)/installed.txt
 
 package: build
 	@$(DEPS) package
+	@rm -f $(BUILD)/wormfield_*.deb
 	@cd $(BUILD) && cpack -G DEB >/dev/null
 	@sh scripts/check-install --deb $(BUILD)/wormfield_*.deb
 

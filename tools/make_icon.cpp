@@ -16,6 +16,8 @@
 #include "platform/machine.h"
 #include "platform/palette.h"
 #include "platform/pc_keys.h"
+#include "platform/picture/picture.h"
+#include "platform/rect.h"
 #include "platform/test/test_host.h"
 #include "play/game_state.h"
 #include "play/program.h"
@@ -142,31 +144,27 @@ bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgb, int
   return written;
 }
 
-// The picture scaled down by averaging blocks of `factor` x `factor` pixels.
-std::vector<std::uint8_t> Shrink(const std::vector<std::uint8_t>& rgb, int factor) {
-  const int side = kSide / factor;
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(side * side * 3));
-  for (int y = 0; y < side; ++y) {
-    for (int x = 0; x < side; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        int sum = 0;
-        for (int dy = 0; dy < factor; ++dy)
-          for (int dx = 0; dx < factor; ++dx)
-            sum += rgb[static_cast<std::size_t>(((y * factor + dy) * kSide + x * factor + dx) * 3 +
-                                                c)];
-        out[static_cast<std::size_t>((y * side + x) * 3 + c)] =
-            static_cast<std::uint8_t>(sum / (factor * factor));
-      }
-    }
+// The field, kSide pixels square in 0xAARRGGBB, as RGB rows `side` pixels square: each
+// pixel the colours under it weighted by how much of it each covers, so that the worm's
+// one-pixel outlines still show at any size.
+std::vector<std::uint8_t> Scaled(const std::vector<std::uint32_t>& field, int side) {
+  std::vector<std::uint32_t> scaled(static_cast<std::size_t>(side * side));
+  const pc::Rect all{0, 0, side, side};
+  pc::picture::ScalePicture(field.data(), kSide, kSide, {scaled.data(), side, side, side}, all,
+                            all);
+  std::vector<std::uint8_t> rgb;
+  for (const std::uint32_t p : scaled) {
+    rgb.insert(rgb.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                           static_cast<std::uint8_t>(p)});
   }
-  return out;
+  return rgb;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: wormfield_make_icon DIR SIZE...  (sizes dividing %d)\n", kSide);
+    std::fprintf(stderr, "usage: wormfield_make_icon DIR SIZE...  (sizes up to %d)\n", kSide);
     return 2;
   }
   Game = GameState{};
@@ -183,21 +181,21 @@ int main(int argc, char** argv) {
   }
 
   const pc::Surface& field = pc::TheMachine().graphics;
-  std::vector<std::uint8_t> rgb;
+  std::vector<std::uint32_t> pixels;
   for (int y = kTop; y < kTop + kSide; ++y) {
     for (int x = kLeft; x < kLeft + kSide; ++x) {
       const pc::Rgb& c = pc::kVgaPalette[field.Shown(x, y)];
-      rgb.insert(rgb.end(), {c.r, c.g, c.b});
+      pixels.push_back(0xFF000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b);
     }
   }
   for (int i = 2; i < argc; ++i) {
     const int size = std::atoi(argv[i]);
-    if (size <= 0 || kSide % size != 0) {
-      std::fprintf(stderr, "wormfield_make_icon: size %s does not divide %d\n", argv[i], kSide);
+    if (size <= 0 || size > kSide) {
+      std::fprintf(stderr, "wormfield_make_icon: size %s is not from 1 to %d\n", argv[i], kSide);
       return 2;
     }
     const std::string path = std::string(argv[1]) + "/wormfield-" + argv[i] + ".png";
-    if (!WritePng(path, Shrink(rgb, kSide / size), size)) {
+    if (!WritePng(path, Scaled(pixels, size), size)) {
       std::fprintf(stderr, "wormfield_make_icon: cannot write %s\n", path.c_str());
       return 1;
     }
