@@ -20,3 +20,7 @@ endif()
 wormfield_e2e_tests(web_pad_e2e ${WORMFIELD_WEB_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/e2e/web_pad_e2e.py
                     TIMEOUT 180
                     ENVIRONMENT "WORMFIELD_PAGE=$<TARGET_FILE:wormfield>;CHROMIUM=${WORMFIELD_CHROMIUM};CHROMEDRIVER=${WORMFIELD_CHROMEDRIVER}")
+# How the page fits the picture to a desktop's and a phone's page, and explains the keys.
+wormfield_e2e_tests(page_fit_e2e ${WORMFIELD_WEB_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/e2e/page_fit_e2e.py
+                    TIMEOUT 180
+                    ENVIRONMENT "WORMFIELD_PAGE=$<TARGET_FILE:wormfield>;CHROMIUM=${WORMFIELD_CHROMIUM};CHROMEDRIVER=${WORMFIELD_CHROMEDRIVER}")

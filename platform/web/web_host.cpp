@@ -1,15 +1,20 @@
-// The web host: the virtual PC drawn on the page's canvas. Its waits return to the browser
-// (Asyncify) until a key arrives or the time is up, so the page costs nothing while the
-// program waits. The page itself (page.html) scales the canvas and gathers the keys.
+// The web host: the virtual PC drawn on the page's canvas, scaled here to the size the page
+// asks for. Its waits return to the browser (Asyncify) until a key arrives, the page is
+// laid out anew or the time is up, so the page costs nothing while the program waits. The
+// page itself (page.html) places the canvas and gathers the keys.
 #include "platform/web/web_host.h"
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/key_help.h"
 #include "platform/pad.h"
 #include "platform/palette.h"
 #include "platform/picture/picture.h"
@@ -29,21 +34,34 @@ using picture::kTextPixelHeight;
 // The page's side
 // ---------------------------------------------------------------------------------------
 
-// Puts the rectangle (x, y, w, h) of the RGBA picture of width × height on the canvas.
-EM_JS(void, PageDraw,
-      (const std::uint32_t* rgba, int width, int height, int x, int y, int w, int h), {
-        wormfieldPage.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, x, y, w,
-                           h);
-      });
-
-// Blinks the text cursor with the period: cell is the 8×16 RGBA picture of its cell with
-// the cursor lit, at (x, y) of the text picture; null stops the blinking.
-EM_JS(void, PageCursor, (const std::uint32_t* cell, int x, int y, int period), {
-  wormfieldPage.cursor(cell ? HEAPU8.subarray(cell, cell + 8 * 16 * 4) : null, x, y, period);
+// The size in device pixels the page wants the canvas to have for a picture of the height
+// (480: graphics, 400: text), as width × 65536 + height.
+EM_JS(int, PageCanvasSize, (int height), {
+  const size = wormfieldPage.canvasSize(height);
+  return size[0] * 65536 + size[1];
 });
 
-// Returns to the browser until a key event waits or timeout milliseconds pass (below 0:
-// no limit).
+// Puts the RGBA pixels, w × h, at (x, y) of a canvas of width × height; `last` when they
+// are the last of a picture shown.
+EM_JS(void, PageDraw,
+      (const std::uint32_t* rgba, int x, int y, int w, int h, int width, int height, bool last), {
+        wormfieldPage.draw(HEAPU8.subarray(rgba, rgba + w * h * 4), x, y, w, h, width, height,
+                           last);
+      });
+
+// Blinks the text cursor with the period: lit and unlit are the w × h RGBA pixels at (x, y)
+// of the canvas with the cursor lit and not; null stops the blinking.
+EM_JS(void, PageCursor,
+      (const std::uint32_t* lit, const std::uint32_t* unlit, int x, int y, int w, int h,
+       int period),
+      {
+        wormfieldPage.cursor(lit ? HEAPU8.subarray(lit, lit + w * h * 4) : null,
+                             unlit ? HEAPU8.subarray(unlit, unlit + w * h * 4) : null, x, y, w, h,
+                             period);
+      });
+
+// Returns to the browser until a key event waits, the page wants the picture at another
+// size or timeout milliseconds pass (below 0: no limit).
 EM_ASYNC_JS(void, PageWait, (double timeout), { await wormfieldPage.waitForInput(timeout); });
 
 // Takes the oldest key event: its place on the keyboard into code and its key name into
@@ -74,6 +92,23 @@ EM_JS(int, PageTakePad, (int* index, int* buttons, float* x, float* y), {
 // Gives the page the pad's layout, which it shows below the picture while a pad is there.
 EM_JS(void, PagePadLayout, (const char* text), { wormfieldPage.padLayout(UTF8ToString(text)); });
 
+// Gives the page the keys of the screen shown, for the line below the picture, and how many
+// columns the longest such line of any mode takes.
+EM_JS(void, PageKeyHelp, (const char* line, int columns),
+      { wormfieldPage.keyHelp(UTF8ToString(line), columns); });
+
+// Gives the page the key help of the mode.
+void ShowKeyHelp(Mode mode) {
+  const std::size_t columns =
+      std::max(ShortKeyHelp(Mode::kGraphics).size(), ShortKeyHelp(Mode::kText).size());
+  PageKeyHelp(std::string(ShortKeyHelp(mode)).c_str(), static_cast<int>(columns));
+}
+
+// Gives the page its "How to play": the game's keys and the menu's, each a heading and
+// lines.
+EM_JS(void, PageHowToPlay, (const char* game, const char* menu),
+      { wormfieldPage.howToPlay(UTF8ToString(game), UTF8ToString(menu)); });
+
 // Shows, in the picture's place, that the program ended with the status.
 EM_JS(void, PageEnded, (int status), { wormfieldPage.ended(status); });
 
@@ -94,6 +129,10 @@ constexpr picture::Palette kCanvasPalette = [] {
   return colours;
 }();
 
+// The most pixels put on the canvas at once: a bigger picture goes in bands of rows. A
+// canvas is narrower than this (its size comes in 16 bits).
+constexpr int kBandPixels = 1 << 18;
+
 class WebHost final : public Host {
  public:
   WebHost();
@@ -107,22 +146,36 @@ class WebHost final : public Host {
   void Finish(const ProgramExit& exit) override { PageEnded(exit.status); }
 
  private:
-  // Each puts on the canvas only the damaged pixels; nothing at all when none are.
+  // Each draws into the picture only the damaged pixels, and scales to the canvas only
+  // what they change; nothing at all when none are.
   void ShowGraphics(const Surface& surface, const Damage& damage);
   void ShowText(const TextScreen& text, const Damage& damage);
-  void Draw(const Rect& box);
+  // Takes the canvas size the page wants now; true when it changed, and then nothing of
+  // the picture is on the canvas.
+  bool Resized();
+  // Scales the pixels of the picture in `changed` and puts them on the canvas.
+  void Draw(const Rect& changed);
+  // Scales the canvas pixels in `part` into `to`, part.w pixels a row.
+  void Scale(Rect part, std::uint32_t* to) const;
+  // Gives the page the cursor's cell as it shows lit and unlit, scaled, to blink.
+  void SendCursor();
   // Puts the key events and the pads' keystrokes the page has gathered into the keyboard.
   void TakeInput(Keyboard& keyboard);
   void TakeKeys(Keyboard& keyboard);
   void TakePads(Keyboard& keyboard);
   int Height() const { return mode_ == Mode::kGraphics ? kGraphHeight : kTextPixelHeight; }
+  Rect Fit() const { return {0, 0, canvas_width_, canvas_height_}; }
 
   double start_;
   Mode mode_ = Mode::kText;
-  bool canvas_valid_ = false;  // the canvas shows rgba_ in the current mode
-  // The picture the canvas shows, 640 pixels a row in either mode.
-  std::vector<std::uint32_t> rgba_ = std::vector<std::uint32_t>(kGraphWidth * kGraphHeight);
-  std::array<std::uint32_t, kCellWidth * kCellHeight> cursor_cell_{};  // lit, for the blink
+  bool canvas_valid_ = false;  // the canvas shows picture_ in the current mode and size
+  int canvas_width_ = 0, canvas_height_ = 0;
+  // The PC's picture, 640 pixels a row in either mode, as the canvas shows it scaled.
+  std::vector<std::uint32_t> picture_ = std::vector<std::uint32_t>(kGraphWidth * kGraphHeight);
+  std::vector<std::uint32_t> band_ = std::vector<std::uint32_t>(kBandPixels);
+  // In text mode, the cursor's cell in the picture and its pixels lit, for the blink.
+  Rect cursor_;
+  std::array<std::uint32_t, kCellWidth * kCellHeight> cursor_cell_{};
   // The pads the page has seen, by the browser's index: the last state and its keystrokes.
   struct Pad {
     PadState state;
@@ -131,16 +184,30 @@ class WebHost final : public Host {
   std::map<int, Pad> pads_;
 };
 
+// The long key help of the mode, its lines joined.
+std::string Lines(Mode mode) {
+  std::string lines;
+  for (std::string_view line : LongKeyHelp(mode)) lines.append(line).append("\n");
+  lines.pop_back();
+  return lines;
+}
+
 WebHost::WebHost() : start_(emscripten_get_now()) {
   PagePadLayout(kPadLayout);
+  PageHowToPlay(Lines(Mode::kGraphics).c_str(), Lines(Mode::kText).c_str());
+  ShowKeyHelp(mode_);
   // The PC starts in text mode: blank, the cursor at the top left.
   ShowText(TextScreen(), Damage::Everything());
 }
 
 void WebHost::Show(const Screen& screen) {
-  if (screen.mode != mode_) canvas_valid_ = false;  // the canvas changes its size
+  if (screen.mode != mode_) {
+    canvas_valid_ = false;  // the canvas changes its size
+    ShowKeyHelp(screen.mode);
+  }
   mode_ = screen.mode;
-  // A canvas of another mode, or none yet, is drawn whole.
+  if (Resized()) canvas_valid_ = false;
+  // A canvas of another mode or size, or none yet, is drawn whole.
   const Damage damage = canvas_valid_ ? screen.damage : Damage::Everything();
   if (mode_ == Mode::kGraphics)
     ShowGraphics(screen.graphics, damage);
@@ -148,35 +215,82 @@ void WebHost::Show(const Screen& screen) {
     ShowText(screen.text, damage);
 }
 
+bool WebHost::Resized() {
+  const int size = PageCanvasSize(Height());
+  const int width = std::max(size >> 16, 1), height = std::max(size & 0xFFFF, 1);
+  if (width == canvas_width_ && height == canvas_height_) return false;
+  canvas_width_ = width;
+  canvas_height_ = height;
+  return true;
+}
+
 void WebHost::ShowGraphics(const Surface& surface, const Damage& damage) {
-  PageCursor(nullptr, 0, 0, 0);
+  PageCursor(nullptr, nullptr, 0, 0, 0, 0, 0);
+  cursor_ = {};
   Rect box;
   for (const Rect& part : damage.Within(kGraphWidth, kGraphHeight)) {
-    picture::DrawGraphicsPart(surface, part, rgba_.data(), kCanvasPalette);
+    picture::DrawGraphicsPart(surface, part, picture_.data(), kCanvasPalette);
     box = Union(box, part);
   }
   if (!box.Empty()) Draw(box);
 }
 
 void WebHost::ShowText(const TextScreen& text, const Damage& damage) {
+  PageCursor(nullptr, nullptr, 0, 0, 0, 0, 0);  // its cell as the picture has it
   Rect box;
   for (const Rect& cells : damage.Within(kTextColumns, kTextRows)) {
-    picture::DrawCells(text, cells, false, rgba_.data(), kCanvasPalette);
+    picture::DrawCells(text, cells, false, picture_.data(), kCanvasPalette);
     box = Union(box, picture::CellPixels(cells));
   }
   if (!box.Empty()) Draw(box);
 
   // The page blinks the cursor itself, from its cell drawn lit: the program need not wake
   // for it.
-  const Rect cell = picture::CellPixels({text.CursorColumn() - 1, text.CursorRow() - 1, 1, 1});
+  cursor_ = picture::CellPixels({text.CursorColumn() - 1, text.CursorRow() - 1, 1, 1});
   picture::DrawCellAt(text, text.CursorColumn(), text.CursorRow(), true, cursor_cell_.data(),
                       kCellWidth, kCanvasPalette);
-  PageCursor(cursor_cell_.data(), cell.x, cell.y, kCursorBlinkMillis);
+  SendCursor();
 }
 
-void WebHost::Draw(const Rect& box) {
+void WebHost::Scale(Rect part, std::uint32_t* to) const {
+  // A canvas of the part alone, with the whole picture's place moved to match.
+  const picture::Canvas canvas{to, part.w, part.h, part.w};
+  const Rect fit{-part.x, -part.y, canvas_width_, canvas_height_};
+  picture::ScalePicture(picture_.data(), kGraphWidth, Height(), canvas, fit,
+                        {0, 0, part.w, part.h});
+}
+
+void WebHost::Draw(const Rect& changed) {
+  if (canvas_width_ == 0) Resized();
+  const Rect box = picture::ScaledRect(changed, kGraphWidth, Height(), Fit());
+  const int rows = std::max(kBandPixels / std::max(box.w, 1), 1);
+  for (int y = box.y; y < box.Bottom(); y += rows) {
+    const Rect band{box.x, y, box.w, std::min(rows, box.Bottom() - y)};
+    Scale(band, band_.data());
+    PageDraw(band_.data(), band.x, band.y, band.w, band.h, canvas_width_, canvas_height_,
+             band.Bottom() == box.Bottom());
+  }
   canvas_valid_ = true;
-  PageDraw(rgba_.data(), kGraphWidth, Height(), box.x, box.y, box.w, box.h);
+}
+
+void WebHost::SendCursor() {
+  if (cursor_.Empty()) return;
+  const Rect shown = picture::ScaledRect(cursor_, kGraphWidth, Height(), Fit());
+  const auto size = static_cast<std::size_t>(shown.w) * static_cast<std::size_t>(shown.h);
+  std::vector<std::uint32_t> unlit(size), lit(size);
+  Scale(shown, unlit.data());
+  // The cell lit in the picture for a moment, so that its neighbours blend with it too.
+  std::array<std::uint32_t, kCellWidth * kCellHeight> kept;
+  std::uint32_t* top = picture_.data() + cursor_.y * kGraphWidth + cursor_.x;
+  for (int line = 0; line < kCellHeight; ++line) {
+    std::uint32_t* row = top + line * kGraphWidth;
+    std::copy_n(row, kCellWidth, kept.data() + line * kCellWidth);
+    std::copy_n(cursor_cell_.data() + line * kCellWidth, kCellWidth, row);
+  }
+  Scale(shown, lit.data());
+  for (int line = 0; line < kCellHeight; ++line)
+    std::copy_n(kept.data() + line * kCellWidth, kCellWidth, top + line * kGraphWidth);
+  PageCursor(lit.data(), unlit.data(), shown.x, shown.y, shown.w, shown.h, kCursorBlinkMillis);
 }
 
 void WebHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
@@ -185,6 +299,11 @@ void WebHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
   for (const auto& [index, pad] : pads_)
     if (auto due = pad.keys.Deadline(); due && (!deadline || *due < *deadline)) deadline = due;
   PageWait(!deadline ? -1.0 : static_cast<double>(*deadline > now ? *deadline - now : 0));
+  // Laid out anew: the whole picture at its new size.
+  if (canvas_valid_ && Resized()) {
+    Draw({0, 0, kGraphWidth, Height()});
+    SendCursor();
+  }
   TakeInput(keyboard);
 }
 

@@ -16,7 +16,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 sys.dont_write_bytecode = True  # no cache in the source tree
-from harness.browser import (PAGE, Browser, check_ended,  # noqa: E402
+from harness.browser import (PAGE, PageTests, check_ended,  # noqa: E402
                              check_waiting_draws_nothing)
 from harness.pictures import (BLACK, GREEN, GREY, RED, WHITE, box_of, check_outline,  # noqa: E402
                               check_start_picture, in_graphics, in_menu)
@@ -118,6 +118,16 @@ def check_black_around_and_crisp(shot):
     check(colours(140, 140, 160, 410) == {BLACK, GREEN}, "the field's edge smoothed")
 
 
+def cell_on_canvas(browser, column, row):
+    """The canvas pixels [x, y, w, h] that show a text cell, blends with its neighbours
+    included: the text screen's 640x400 spread over the whole canvas."""
+    width, height = browser.js("const c = document.getElementById('picture'); return [c.width, c.height]")
+    x0, y0 = (column - 1) * 8, (row - 1) * 16
+    left, top = x0 * width // 640, y0 * height // 400
+    right, bottom = -(-(x0 + 8) * width // 640), -(-(y0 + 16) * height // 400)
+    return [left, top, right - left, bottom - top]
+
+
 def check_blink_draws_its_cell(browser, column, row):
     """For a second, every pixel the page puts on the canvas lies in the cursor's cell."""
     drawn = browser.js("""
@@ -132,7 +142,7 @@ def check_blink_draws_its_cell(browser, column, row):
             CanvasRenderingContext2D.prototype.putImageData = put;
             resolve(drawn);
         }, 1000));""")
-    cell = [(column - 1) * 8, (row - 1) * 16, 8, 16]
+    cell = cell_on_canvas(browser, column, row)
     check(len(drawn) >= 2, "the cursor was drawn %d times in a second" % len(drawn))
     check(all(d == cell for d in drawn), "drawn besides the cursor's cell %s: %s" % (cell, drawn))
 
@@ -169,15 +179,29 @@ def check_fullscreen(browser):
 
 # --- scenarios ------------------------------------------------------------------------
 
+def choose(browser, box_id, on):
+    """Sets a checkbox of the page's options, opened and closed again by their control."""
+    options = browser.driver.find_element(By.ID, "show-options")
+    options.click()
+    box = browser.driver.find_element(By.ID, box_id)
+    if box.is_selected() != on:
+        box.click()
+    options.click()
+    check(browser.js("return document.activeElement.id") == "screen", "the picture lost the focus")
+
+
 def scenario_game(browser):
-    """The field, from the page alone and offline, drawn once; a run after an arrow key at its pace; the final picture; the
-    menu with its blinking cursor, which alone is drawn again; both reports; a new game with
-    '3', in full screen and back; the program's end after Esc and after Ctrl-Break, a start
-    again after each; and no error in the page's console."""
+    """With whole pixels chosen: the field, from the page alone and offline, drawn once; a
+    run after an arrow key at its pace; the final picture; the menu with its blinking
+    cursor, which alone is drawn again; both reports; a new game with '3', in full screen
+    and back; the program's end after Esc and after Ctrl-Break, a start again after each;
+    and no error in the page's console."""
     browser.open_page()
-    shot = browser.wait_shot("the playfield", in_graphics)
+    browser.wait_shot("the playfield", in_graphics)
     check(browser.js("return document.hasFocus() && document.activeElement.id") == "screen",
           "the page did not take the focus")
+    choose(browser, "whole", True)
+    shot = browser.wait_shot("the playfield in whole pixels", lambda s: s.rect["width"] == 1280)
     loaded = browser.js("return performance.getEntriesByType('resource').map((e) => e.name)")
     check(loaded == [], "the page loaded more: %s" % loaded)
     check((shot.scale, int(shot.rect["width"]), int(shot.rect["height"])) == (2, 1280, 960),
@@ -265,7 +289,7 @@ def scenario_touch(browser):
     shot = browser.wait_shot("the playfield", in_graphics)
     check(browser.js("return document.body.classList.contains('touch')"), "no on-screen keys")
     keys = browser.driver.find_element(By.ID, "touch").rect
-    check(shot.top + 480 * shot.scale <= keys["y"], "the picture runs under the keys")
+    check(shot.top + shot.fit_height <= keys["y"], "the picture runs under the keys")
     check_start_picture(shot)
 
     start = (251, 251, 259, 259)
@@ -360,13 +384,7 @@ def scenario_key_burst(browser):
     check_ended(browser, 255)
 
 
-class WebEndToEnd(unittest.TestCase):
-    """Each test opens the page in a browser of its own, closed when it ends."""
-
-    def run_in(self, scenario, touch=False):
-        with Browser(touch=touch) as browser:
-            scenario(browser)
-
+class WebEndToEnd(PageTests):
     def test_game(self):
         self.run_in(scenario_game)
 

@@ -5,6 +5,7 @@ CHROMEDRIVER are paths or names on the PATH (chromium and chromedriver unless gi
 import os
 import shutil
 import tempfile
+import unittest
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -175,3 +176,11 @@ def check_waiting_draws_nothing(browser, what, reading_pads=False):
     if reading_pads:
         del done["requestAnimationFrame"]
     check(set(done.values()) == {0}, "%s: while waiting %s" % (what, done))
+
+
+class PageTests(unittest.TestCase):
+    """Each test opens the page in a browser of its own, closed when it ends."""
+
+    def run_in(self, scenario, touch=False):
+        with Browser(touch=touch) as browser:
+            scenario(browser)
