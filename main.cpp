@@ -24,6 +24,7 @@
 #include "platform/terminal/terminal_host.h"
 #include "platform/window/module.h"
 #include "play/game_state.h"
+#include "play/items.h"
 #include "play/program.h"
 
 namespace {
@@ -31,6 +32,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: wormfield [--display=auto|window|terminal] [--graphics=auto|sixel|kitty|blocks]\n"
     "                 [--scale=fit|whole] [--held-keys=repeat|once] [--quiet]\n"
+    "                 [--colour-blind]\n"
     "                 [--record=FILE [--force]] [--replay=FILE [--render=OUT.gif]]\n"
     "                 [--help] [--version]";
 
@@ -82,6 +84,9 @@ constexpr const char* kHelp =
     "                      terminal that reports key events (kitty's keyboard\n"
     "                      protocol); other terminals cannot tell a repeat from a\n"
     "                      press, and their held keys still repeat\n"
+    "  --colour-blind      the items in dark blue instead of red, which no form of\n"
+    "                      colour blindness confuses with the green field (the game\n"
+    "                      is the same, and so are its records)\n"
     "  --record=FILE       writes the run to FILE as it goes (the keys, the time of day\n"
     "                      at each new game), to replay it later; an existing FILE is\n"
     "                      kept unless --force is given too\n"
@@ -185,7 +190,8 @@ enum OptionCode : int {
   kRenderOption,
   kScaleOption,
   kHeldKeysOption,
-  kQuietOption
+  kQuietOption,
+  kColourBlindOption
 };
 
 constexpr option kOptions[] = {{"display", required_argument, nullptr, kDisplayOption},
@@ -197,6 +203,7 @@ constexpr option kOptions[] = {{"display", required_argument, nullptr, kDisplayO
                                {"scale", required_argument, nullptr, kScaleOption},
                                {"held-keys", required_argument, nullptr, kHeldKeysOption},
                                {"quiet", no_argument, nullptr, kQuietOption},
+                               {"colour-blind", no_argument, nullptr, kColourBlindOption},
                                {"help", no_argument, nullptr, kHelpOption},
                                {"version", no_argument, nullptr, kVersionOption},
                                {nullptr, 0, nullptr, 0}};
@@ -331,6 +338,9 @@ int main(int argc, char** argv) {
         break;
       case kQuietOption:
         show.help = false;
+        break;
+      case kColourBlindOption:
+        ItemColour = kColourBlindItem;
         break;
       case kRecordOption:
         record_path = optarg;

@@ -9,7 +9,7 @@ namespace pc {
 
 // Palette numbers, as SetColor, SetBkColor, TextColor and TextBackground take them.
 namespace colour {
-inline constexpr int kBlack = 0, kGreen = 2, kRed = 4, kLightGrey = 7, kWhite = 15;
+inline constexpr int kBlack = 0, kBlue = 1, kGreen = 2, kRed = 4, kLightGrey = 7, kWhite = 15;
 }  // namespace colour
 
 struct Rgb {

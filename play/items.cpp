@@ -6,6 +6,8 @@
 #include "platform/random.h"
 #include "play/game_state.h"
 
+std::int16_t ItemColour = pc::colour::kRed;
+
 namespace {
 
 // A coordinate anywhere in the field's range, on the grid or between its lines.

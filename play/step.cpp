@@ -8,7 +8,7 @@
 #include "play/items.h"
 
 namespace {
-using pc::colour::kBlack, pc::colour::kGreen, pc::colour::kRed;
+using pc::colour::kBlack, pc::colour::kGreen;
 constexpr std::uint16_t kStepPause = 500;  // ms per cell: the game's only pacing
 }  // namespace
 
@@ -32,7 +32,7 @@ void AdvanceStep() {
 
   Delay(kStepPause);
 
-  SetColor(kRed);
+  SetColor(ItemColour);
   Rectangle(static_cast<std::int16_t>(Game.ItemX + 2), static_cast<std::int16_t>(Game.ItemY + 2),
             Game.ItemX2, Game.ItemY2);
 

@@ -236,6 +236,36 @@ TEST_F(GameTest, AfterEatingTheWormIsOneCellLongerAndTheNewItemAppears) {
       IsOutline(final_picture, Game.ItemX + 2, Game.ItemY + 2, Game.ItemX2, Game.ItemY2, 4));
 }
 
+// The item in the colour asked for: drawn on every step in it, erased when eaten, and no
+// pixel of the other colour anywhere; the game the same.
+TEST_F(GameTest, TheItemIsDrawnAndEatenInTheColourAskedFor) {
+  const std::int16_t colours[][2] = {{pc::colour::kRed, kColourBlindItem},
+                                     {kColourBlindItem, pc::colour::kRed}};
+  for (const auto& [colour, other] : colours) {
+    SCOPED_TRACE(colour);
+    Game = GameState{};
+    ItemColour = colour;
+    pc::TestHost fresh;
+    const PathToItem path = ScriptPathToFirstItem(fresh, Char('s'), 2);
+    fresh.Press(kEsc);
+    fresh.Press(Char('x'));
+    pc::RunOnTestHost(fresh, RunProgram);
+    ItemColour = pc::colour::kRed;
+    ASSERT_EQ(Game.TrailLength, 2);
+    EXPECT_TRUE(IsOutline(FrameOfStep(fresh, 3), path.item + 2, path.item + 2, path.item + 8,
+                          path.item + 8, static_cast<std::uint8_t>(colour)));
+    const pc::ShownFrame& final_picture = fresh.Frames()[fresh.Waits().back().frame - 1];
+    EXPECT_TRUE(IsOutline(final_picture, Game.ItemX + 2, Game.ItemY + 2, Game.ItemX2, Game.ItemY2,
+                          static_cast<std::uint8_t>(colour)));
+    EXPECT_EQ(CountInField(final_picture, static_cast<std::uint8_t>(colour)), 24);  // one item
+    for (const pc::ShownFrame& frame : fresh.Frames()) {
+      if (frame.mode == pc::Mode::kGraphics) {
+        ASSERT_EQ(CountInField(frame, static_cast<std::uint8_t>(other)), 0);
+      }
+    }
+  }
+}
+
 TEST_F(GameTest, ReversingAGrownWormHitsItsTrailAfterOneStep) {
   pc::Millis tod = 1000;
   while (FirstItemFor(tod) == 250) ++tod;

@@ -1,13 +1,17 @@
 // Item placement: the coordinates drawn, and new items kept off the worm however long
-// it is, with every search ending.
+// it is, with every search ending; and the colour-blind item's colour, by simulated sight.
 #include "play/items.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "platform/palette.h"
 #include "platform/random.h"
 #include "play/game_state.h"
 
@@ -139,6 +143,81 @@ TEST(PlaceNewItem, WorksOnTrailsPastTheirCapacity) {
     PlaceNewItem();
     EXPECT_EQ(worm.count({Game.ItemX, Game.ItemY}), 0u);
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// The item's colour as each kind of sight sees it
+
+// How a colour looks to an eye lacking one kind of cone, as a matrix on linear RGB (the
+// full-severity simulations of Machado, Oliveira and Fernandes, 2009); and to an eye
+// seeing no colour at all, the luminance alone.
+using Matrix = std::array<std::array<double, 3>, 3>;
+struct Sight {
+  const char* name;
+  Matrix m;
+};
+constexpr Sight kSights[] = {
+    {"normal", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}},
+    {"protanopia",
+     {{{0.152286, 1.052583, -0.204868},
+       {0.114503, 0.786281, 0.099216},
+       {-0.003882, -0.048116, 1.051998}}}},
+    {"deuteranopia",
+     {{{0.367322, 0.860646, -0.227968},
+       {0.280085, 0.672501, 0.047413},
+       {-0.011820, 0.042940, 0.968881}}}},
+    {"tritanopia",
+     {{{1.255528, -0.076749, -0.178779},
+       {-0.078411, 0.930809, 0.147602},
+       {0.004733, 0.691367, 0.303900}}}},
+    {"achromatopsia",
+     {{{0.2126, 0.7152, 0.0722}, {0.2126, 0.7152, 0.0722}, {0.2126, 0.7152, 0.0722}}}},
+};
+
+// The relative luminance of a palette colour as the sight sees it.
+double Luminance(int colour, const Matrix& m) {
+  const pc::Rgb rgb = pc::kVgaPalette[static_cast<std::size_t>(colour)];
+  const auto linear = [](std::uint8_t c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const std::array<double, 3> in = {linear(rgb.r), linear(rgb.g), linear(rgb.b)};
+  std::array<double, 3> seen{};
+  for (std::size_t i = 0; i < 3; ++i)
+    seen[i] = std::clamp(m[i][0] * in[0] + m[i][1] * in[1] + m[i][2] * in[2], 0.0, 1.0);
+  return 0.2126 * seen[0] + 0.7152 * seen[1] + 0.0722 * seen[2];
+}
+
+// The luminance contrast of a colour against the green field, as WCAG measures it (1 to 21).
+double ContrastWithField(int colour, const Matrix& m) {
+  const double a = Luminance(colour, m), b = Luminance(pc::colour::kGreen, m);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The least contrast against the field over every sight.
+double LeastContrast(int colour) {
+  double least = 21;
+  for (const Sight& sight : kSights) least = std::min(least, ContrastWithField(colour, sight.m));
+  return least;
+}
+
+// 3:1, what a graphic must have against what is around it to be made out.
+constexpr double kEnough = 3.0;
+
+TEST(ItemColour, TheColourBlindItemStandsOffTheFieldForEverySightAndRedDoesNot) {
+  for (const Sight& sight : kSights) {
+    SCOPED_TRACE(sight.name);
+    EXPECT_GE(ContrastWithField(kColourBlindItem, sight.m), kEnough);
+  }
+  // Today's red: an olive square on an olive field to a deuteranope.
+  EXPECT_LT(ContrastWithField(pc::colour::kRed, kSights[2].m), 2.0);
+  EXPECT_LT(LeastContrast(pc::colour::kRed), kEnough);
+  // No other colour of the palette but the worm's black does better in the worst case.
+  for (int colour = 0; colour < 16; ++colour) {
+    if (colour == pc::colour::kBlack || colour == kColourBlindItem) continue;
+    EXPECT_LT(LeastContrast(colour), LeastContrast(kColourBlindItem)) << colour;
+  }
+  EXPECT_EQ(ItemColour, pc::colour::kRed);  // unless asked for
 }
 
 }  // namespace

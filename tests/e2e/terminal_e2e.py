@@ -236,7 +236,7 @@ class TerminalEndToEnd(PaneTestCase):
         result = run("--help")
         self.assertEqual(result.returncode, 0)
         for word in (b"--display=terminal", b"Esc", b"Ctrl-C", b"--scale=whole", b"--quiet",
-                     b"--held-keys=once"):
+                     b"--held-keys=once", b"--colour-blind"):
             self.assertIn(word, result.stdout)
         result = run("--version")
         self.assertEqual((result.returncode, result.stdout.split()[0]), (0, b"wormfield"))
@@ -256,6 +256,7 @@ class TerminalEndToEnd(PaneTestCase):
             (("--display",), "option '--display' requires an argument"),
             (("--help=x",), "option '--help' doesn't allow an argument"),
             (("--quiet=no",), "option '--quiet' doesn't allow an argument"),
+            (("--colour-blind=yes",), "option '--colour-blind' doesn't allow an argument"),
             (("--he",), "option '--he' is ambiguous; possibilities: '--held-keys' '--help'"),
             (("--scale=big",), "invalid argument 'big' for '--scale'; valid arguments are 'fit', 'whole'"),
             (("--scale",), "option '--scale' requires an argument"),
@@ -277,7 +278,8 @@ class TerminalEndToEnd(PaneTestCase):
         for args in ((), ("--display=terminal",), ("--display", "terminal"), ("--disp=term",),
                      ("--display", "t"), ("--display=window", "--display=terminal"),
                      ("--scale=whole", "--scale", "fit", "--sc=w"), ("--held-keys=once",),
-                     ("--held-keys", "repeat", "--held=o"), ("--quiet",), ("--qu", "--display=t")):
+                     ("--held-keys", "repeat", "--held=o"), ("--quiet",), ("--qu", "--display=t"),
+                     ("--colour-blind",), ("--col",)):
             result = run(*args, env={**env, **UTF8})
             self.assertEqual(result.returncode, 1, args)
             self.assertIn(b"not a terminal", result.stderr, args)
