@@ -1,6 +1,7 @@
 // Drawing on the graphics surface: clipped lines, outline rectangles and bitmap text.
 #include "platform/surface.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/glyphs/fonts.h"
@@ -32,7 +33,34 @@ void Surface::SetBackground(int colour) {
   damage_.AddEverything();  // every pixel of index 0 shows it
 }
 
+// An upright or level line, as the playfield's fill and every cell are drawn: clipped once,
+// its pixels set in one run, the damage the span of those that changed.
+void Surface::StraightLine(int x1, int y1, int x2, int y2) {
+  const bool upright = x1 == x2;
+  const int across = upright ? x1 : y1;
+  if (across < 0 || across >= (upright ? kGraphWidth : kGraphHeight)) return;
+  const int along_end = upright ? kGraphHeight : kGraphWidth;
+  const int from = std::max(std::min(upright ? y1 : x1, upright ? y2 : x2), 0);
+  const int to = std::min(std::max(upright ? y1 : x1, upright ? y2 : x2), along_end - 1);
+  int first = -1, last = -1;
+  for (int along = from; along <= to; ++along) {
+    std::uint8_t& pixel = upright ? pixels_[Index(across, along)] : pixels_[Index(along, across)];
+    if (pixel == colour_) continue;
+    pixel = colour_;
+    if (first < 0) first = along;
+    last = along;
+  }
+  if (first < 0) return;
+  const int length = last - first + 1;
+  drawn_ = Union(drawn_, upright ? Rect{across, first, 1, length} : Rect{first, across, length, 1});
+}
+
 void Surface::Line(int x1, int y1, int x2, int y2) {
+  if (x1 == x2 || y1 == y2) {
+    StraightLine(x1, y1, x2, y2);
+    EndDrawing();
+    return;
+  }
   // Bresenham's walk from end to end; pixels off the screen are skipped.
   const int dx = std::abs(x2 - x1);
   const int dy = -std::abs(y2 - y1);

@@ -76,6 +76,8 @@ class Surface {
     pixel = colour_;
     drawn_ = Union(drawn_, Rect{x, y, 1, 1});
   }
+  // Line's upright and level lines.
+  void StraightLine(int x1, int y1, int x2, int y2);
   // Adds the pixels the drawing operation changed to the damage.
   void EndDrawing() { damage_.Add(std::exchange(drawn_, Rect{})); }
   static std::size_t Index(int x, int y) { return static_cast<std::size_t>(y * kGraphWidth + x); }

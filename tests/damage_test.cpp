@@ -115,6 +115,15 @@ TEST(Damage, TheSurfacesDrawingIsFoundToThePixelsItChanged) {
          s.Line(0, 0, 5, 0);
        },
        {}},
+      {"longer than one already there",
+       [](pc::Surface& s) {
+         s.Line(300, 100, 300, 109);
+         s.Line(100, 300, 109, 300);
+         s.TakeDamage();
+         s.Line(300, 119, 300, 100);
+         s.Line(100, 300, 119, 300);
+       },
+       {{300, 110, 1, 10}, {110, 300, 10, 1}}},
       {"in the colour already there",
        [](pc::Surface& s) {
          s.SetColour(0);
