@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Measures what starting wormfield costs, beside BSD worm where it is installed: the time
-from the start to the exit of `--version`, from the start to the first byte written on a
-pseudo-terminal of 80x24, the peak resident memory of both, and the shared libraries the
-terminal run has mapped. Each time is taken over many runs: min, median and max.
+from the start to the exit of `--version`, from the start to the first byte and to the
+first picture (the end of the first burst of output) written on a pseudo-terminal of 80x24,
+the peak resident memory of both, and the shared libraries the terminal run has mapped.
+Each time is taken over many runs: min, median and max.
 
 Usage: WORMFIELD=build/wormfield python3 bench/startup_measure.py [runs]
 Prints one "name min median max" line per measure (milliseconds, kilobytes), and one
@@ -47,10 +48,14 @@ def version_peak_kb():
     return int(out.stderr.split()[-1])
 
 
+QUIET = 0.1  # seconds of silence that end the first burst of output
+
+
 def pty_run(argv, settle=1.0):
-    """The program on an 80x24 pseudo-terminal: the seconds to its first byte, its peak
-    resident kilobytes after `settle` seconds (its own, from /proc: a fork's
-    accounting would count this interpreter's), and the shared libraries it has mapped."""
+    """The program on an 80x24 pseudo-terminal: the seconds to its first byte and to the end
+    of its first burst of output, its peak resident kilobytes after `settle` seconds (its
+    own, from /proc: a fork's accounting would count this interpreter's), and the shared
+    libraries it has mapped."""
     started = time.monotonic()
     pid, master = pty.fork()
     if pid == 0:
@@ -59,7 +64,7 @@ def pty_run(argv, settle=1.0):
             os.execve(argv[0], argv, {**os.environ, "TERM": "xterm-256color", "LANG": "C.UTF-8"})
         finally:
             os._exit(127)
-    first = None
+    first = last = None
     end = started + settle
     while time.monotonic() < end:
         ready, _, _ = select.select([master], [], [], max(0.0, end - time.monotonic()))
@@ -69,8 +74,11 @@ def pty_run(argv, settle=1.0):
             data = os.read(master, 1 << 16)
         except OSError:
             break
+        now = time.monotonic() - started
         if data and first is None:
-            first = time.monotonic() - started
+            first = now
+        if data and (last is None or now - last < QUIET):
+            last = now
     libraries = set()
     peak_kb = 0
     try:
@@ -88,7 +96,7 @@ def pty_run(argv, settle=1.0):
     os.close(master)
     if first is None:
         sys.exit("startup_measure: %s wrote nothing on its terminal" % argv[0])
-    return first, peak_kb, sorted(libraries)
+    return first, last, peak_kb, sorted(libraries)
 
 
 def row(name, values):
@@ -101,14 +109,16 @@ def main():
     row("version_exit_ms", [1000 * t for t in versions])
     row("version_peak_kb", [version_peak_kb() for _ in range(10)])
     terminal = [pty_run([BINARY, "--display=terminal"], 0.5) for _ in range(max(5, runs // 5))]
-    row("terminal_first_byte_ms", [1000 * t for t, _, _ in terminal])
-    row("terminal_peak_kb", [kb for _, kb, _ in terminal])
-    libraries = terminal[-1][2]
+    row("terminal_first_byte_ms", [1000 * t for t, _, _, _ in terminal])
+    row("terminal_first_picture_ms", [1000 * t for _, t, _, _ in terminal])
+    row("terminal_peak_kb", [kb for _, _, kb, _ in terminal])
+    libraries = terminal[-1][3]
     print("libraries %d %s" % (len(libraries), " ".join(libraries)))
     if os.access(BSD_WORM, os.X_OK):
         worm = [pty_run([BSD_WORM], 0.5) for _ in range(max(5, runs // 5))]
-        row("bsdworm_first_byte_ms", [1000 * t for t, _, _ in worm])
-        row("bsdworm_peak_kb", [kb for _, kb, _ in worm])
+        row("bsdworm_first_byte_ms", [1000 * t for t, _, _, _ in worm])
+        row("bsdworm_first_picture_ms", [1000 * t for _, t, _, _ in worm])
+        row("bsdworm_peak_kb", [kb for _, _, kb, _ in worm])
 
 
 if __name__ == "__main__":
