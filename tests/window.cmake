@@ -45,3 +45,10 @@ wormfield_e2e_tests(window_pad_e2e ${WORMFIELD_PIL_PYTHON} ${CMAKE_CURRENT_SOURC
 wormfield_e2e_tests(loaded_libraries_e2e ${Python3_EXECUTABLE}
                     ${CMAKE_CURRENT_SOURCE_DIR}/e2e/loaded_libraries_e2e.py
                     TIMEOUT 90 ENVIRONMENT "WORMFIELD=$<TARGET_FILE:wormfield>")
+
+# The window host's wakes counted while keys are typed into it.
+add_executable(window_wake_counter e2e/window_wake_counter.cpp)
+target_link_libraries(window_wake_counter PRIVATE wormfield_window)
+wormfield_warnings(window_wake_counter)
+wormfield_e2e_tests(window_wakes_e2e ${WORMFIELD_PIL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window_wakes_e2e.py
+                    TIMEOUT 60 ENVIRONMENT "WINDOW_WAKE_COUNTER=$<TARGET_FILE:window_wake_counter>")

@@ -236,6 +236,13 @@ class WindowHost final : public Host {
   // mode and the layout of a game pad connected.
   void ShowTitle();
   void Handle(const SDL_Event& event, Keyboard& keyboard);
+  // SDL's filter of the events it queues: X's events as they come (SDL_SYSWMEVENT) are
+  // kept only where they say something of the window. Every event SDL queues while the
+  // host sleeps has SDL send itself a message through X to wake the wait; that message
+  // comes back as an X event of its own, and queued it would have SDL send the next: a
+  // storm of wakes after each key, for as long as the message's way through X is slower
+  // than the host's way back to sleep.
+  static int KeepEvent(void* host, SDL_Event* event);
   // Carries out what the key translation made of the events.
   void Apply(const std::vector<KeyAction>& actions, Keyboard& keyboard);
   void ToggleFullscreen();
@@ -327,6 +334,7 @@ bool WindowHost::Open(std::string& why_not) {
   }
   WatchTheWindow();
   SDL_EventState(SDL_SYSWMEVENT, x_ ? SDL_ENABLE : SDL_DISABLE);
+  SDL_SetEventFilter(KeepEvent, this);
   SDL_StartTextInput();
   // A desktop too small for the window with its frame gets the picture on the whole screen.
   if (scale == 0) {
@@ -387,6 +395,7 @@ void WindowHost::WindowGone() {
 }
 
 void WindowHost::Close() {
+  if (sdl_up_) SDL_SetEventFilter(nullptr, nullptr);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   WatchWindow(0);
@@ -582,6 +591,15 @@ void WindowHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
   }
   if (WatchedWindowGone()) WindowGone();
   if (gone_) throw Gone();
+}
+
+int WindowHost::KeepEvent(void* host, SDL_Event* event) {
+  // Called on the thread that pushes the event: X's are pushed by the host's own thread,
+  // while it waits, the pads' wakes by their watch.
+  if (event->type != SDL_SYSWMEVENT) return 1;
+  const auto* self = static_cast<const WindowHost*>(host);
+  return self->x_ && event->syswm.msg != nullptr &&
+         ReadXEvent(*event->syswm.msg, *self->x_).kind != XNotice::Kind::kNone;
 }
 
 void WindowHost::Handle(const SDL_Event& event, Keyboard& keyboard) {
