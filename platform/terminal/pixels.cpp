@@ -87,12 +87,16 @@ std::string SixelImage(const IndexedImage& image) {
 
   // Each colour as RGB in whole percentages, before the first colour the pixels select.
   std::string definitions;
-  auto percent = [](std::uint8_t v) { return std::to_string((v * 100 + 127) / 255); };
   for (std::size_t i = 0; i < 16; ++i) {
     if (!used[i]) continue;
     const Rgb& rgb = kVgaPalette[i];
-    definitions += "#" + std::to_string(i) + ";2;" + percent(rgb.r) + ";" + percent(rgb.g) + ";" +
-                   percent(rgb.b);
+    definitions += '#';
+    definitions += std::to_string(i);
+    definitions += ";2";
+    for (const std::uint8_t v : {rgb.r, rgb.g, rgb.b}) {
+      definitions += ';';
+      definitions += std::to_string((v * 100 + 127) / 255);
+    }
   }
   const std::size_t body = out.find('#');  // else the image's end, before its terminator
   out.insert(body != std::string::npos ? body : out.rfind('\x1b'), definitions);
