@@ -121,11 +121,19 @@ struct Axis {
   std::vector<int> first;          // the first source pixel under canvas pixel d
   std::vector<std::size_t> start;  // where its shares begin in `share`; start[d + 1] ends them
   std::vector<std::uint16_t> share;
+  std::size_t most = 0;  // the most source pixels under one canvas pixel
+
+  // The source pixels under canvas pixel d of those made, from `from`, and their count.
+  std::size_t Count(std::size_t d) const { return start[d + 1] - start[d]; }
+  const std::uint16_t* Shares(std::size_t d) const { return &share[start[d]]; }
 };
 
-Axis MakeAxis(int source, int dest, int from, int to) {
-  Axis axis;
-  axis.start.push_back(0);
+// Makes `axis` anew for canvas pixels from .. to, keeping its storage.
+void MakeAxis(int source, int dest, int from, int to, Axis& axis) {
+  axis.first.clear();
+  axis.start.assign(1, 0);
+  axis.share.clear();
+  axis.most = 0;
   for (int d = from; d < to; ++d) {
     // In units of 1/dest of a source pixel.
     std::int64_t lo = std::int64_t{d} * source, hi = lo + source;
@@ -140,8 +148,37 @@ Axis MakeAxis(int source, int dest, int from, int to) {
       given = total;
     }
     axis.start.push_back(axis.share.size());
+    axis.most = std::max(axis.most, axis.start.back() - axis.start[axis.start.size() - 2]);
   }
-  return axis;
+}
+
+// The three colours of `count` source pixels side by side, each the sum of theirs times
+// their shares.
+struct Sums {
+  std::uint32_t r = 0, g = 0, b = 0;
+};
+Sums Blend(const std::uint32_t* under, const std::uint16_t* share, std::size_t count) {
+  Sums sums;
+  for (std::size_t k = 0; k < count; ++k) {
+    sums.r += share[k] * ((under[k] >> 16) & 0xFF);
+    sums.g += share[k] * ((under[k] >> 8) & 0xFF);
+    sums.b += share[k] * (under[k] & 0xFF);
+  }
+  return sums;
+}
+
+// One source row blended across: for each canvas column, its three colours' sums.
+void BlendAcross(const std::uint32_t* row, const Axis& across, std::uint32_t* sums) {
+  for (std::size_t d = 0; d < across.first.size(); ++d, sums += 3) {
+    const std::uint32_t* under = row + across.first[d];
+    const std::size_t count = across.Count(d);
+    if (count == 1) {  // inside one source pixel
+      sums[0] = (*under >> 8) & 0xFF00, sums[1] = *under & 0xFF00, sums[2] = (*under & 0xFF) << 8;
+      continue;
+    }
+    const Sums blend = Blend(under, across.Shares(d), count);
+    sums[0] = blend.r, sums[1] = blend.g, sums[2] = blend.b;
+  }
 }
 
 }  // namespace
@@ -152,35 +189,65 @@ void ScalePicture(const std::uint32_t* source, int source_w, int source_h, const
   int x1 = std::min({part.x + part.w, fit.x + fit.w, canvas.width});
   int y1 = std::min({part.y + part.h, fit.y + fit.h, canvas.height});
   if (x0 >= x1 || y0 >= y1 || source_w <= 0 || source_h <= 0) return;
-  Axis across = MakeAxis(source_w, fit.w, x0 - fit.x, x1 - fit.x);
-  Axis down = MakeAxis(source_h, fit.h, y0 - fit.y, y1 - fit.y);
+  // Kept from call to call, so that a step's few small parts make no allocations.
+  thread_local Axis across, down;
+  thread_local std::vector<std::uint32_t> blended;       // source rows blended across, by slot
+  thread_local std::vector<int> held;                    // the source row each slot holds
+  thread_local std::vector<const std::uint32_t*> lines;  // a canvas row's source rows
+  MakeAxis(source_w, fit.w, x0 - fit.x, x1 - fit.x, across);
+  MakeAxis(source_h, fit.h, y0 - fit.y, y1 - fit.y, down);
+  // Each canvas row takes at most down.most consecutive source rows, each blended across
+  // once into the slot of its number modulo that many, where the next canvas rows find it.
+  const auto width = static_cast<std::size_t>(x1 - x0);
+  const std::size_t slots = down.most;
+  blended.resize(slots * width * 3);
+  held.assign(slots, -1);
+  auto row_blended = [&](int j) {
+    const std::size_t slot = static_cast<std::size_t>(j) % slots;
+    std::uint32_t* sums = &blended[slot * width * 3];
+    if (held[slot] != j) {
+      BlendAcross(source + std::ptrdiff_t{j} * source_w, across, sums);
+      held[slot] = j;
+    }
+    return static_cast<const std::uint32_t*>(sums);
+  };
+  int single = -1;  // the source row the canvas row above shows alone, if it does
   for (int y = y0; y < y1; ++y) {
     const auto row = static_cast<std::size_t>(y - y0);
-    const std::size_t rows = down.start[row + 1] - down.start[row];
-    const std::uint16_t* row_share = &down.share[down.start[row]];
-    const std::uint32_t* top = source + std::ptrdiff_t{down.first[row]} * source_w;
-    std::uint32_t* out = canvas.pixels + std::ptrdiff_t{y} * canvas.pitch;
-    for (int x = x0; x < x1; ++x) {
-      const auto column = static_cast<std::size_t>(x - x0);
-      const std::size_t columns = across.start[column + 1] - across.start[column];
-      const std::uint32_t* from = top + across.first[column];
-      if (rows == 1 && columns == 1) {  // inside one source pixel
-        out[x] = *from;
-        continue;
+    const std::size_t rows = down.Count(row);
+    const std::uint16_t* share = down.Shares(row);
+    std::uint32_t* out = canvas.pixels + std::ptrdiff_t{y} * canvas.pitch + x0;
+    if (rows == 1 && down.first[row] == single) {  // the same as the row above
+      std::copy_n(out - canvas.pitch, width, out);
+      continue;
+    }
+    if (rows == 1 && across.most == 1) {  // a whole multiple across: pixels copied
+      single = down.first[row];
+      const std::uint32_t* from = source + std::ptrdiff_t{single} * source_w;
+      for (std::size_t x = 0; x < width; ++x) out[x] = 0xFF000000u | from[across.first[x]];
+      continue;
+    }
+    if (rows == 1) {
+      single = down.first[row];
+      const std::uint32_t* sums = row_blended(single);
+      for (std::size_t x = 0; x < width; ++x, sums += 3)
+        out[x] = 0xFF000000u | ((sums[0] + 128) >> 8) << 16 | ((sums[1] + 128) >> 8) << 8 |
+                 ((sums[2] + 128) >> 8);
+      continue;
+    }
+    single = -1;
+    lines.clear();
+    for (std::size_t i = 0; i < rows; ++i)
+      lines.push_back(row_blended(down.first[row] + static_cast<int>(i)));
+    for (std::size_t x = 0; x < width; ++x) {
+      std::uint32_t r = 32768, g = 32768, b = 32768;
+      for (std::size_t i = 0; i < rows; ++i) {
+        const std::uint32_t* sums = lines[i] + 3 * x;
+        r += share[i] * sums[0];
+        g += share[i] * sums[1];
+        b += share[i] * sums[2];
       }
-      const std::uint16_t* column_share = &across.share[across.start[column]];
-      std::uint32_t r = 0, g = 0, b = 0;
-      const std::uint32_t* line = from;
-      for (std::size_t i = 0; i < rows; ++i, line += source_w) {
-        for (std::size_t k = 0; k < columns; ++k) {
-          std::uint32_t weight = std::uint32_t{row_share[i]} * column_share[k];
-          r += weight * ((line[k] >> 16) & 0xFF);
-          g += weight * ((line[k] >> 8) & 0xFF);
-          b += weight * (line[k] & 0xFF);
-        }
-      }
-      out[x] =
-          0xFF000000u | ((r + 32768) >> 16) << 16 | ((g + 32768) >> 16) << 8 | ((b + 32768) >> 16);
+      out[x] = 0xFF000000u | (r >> 16) << 16 | (g >> 16) << 8 | (b >> 16);
     }
   }
 }
