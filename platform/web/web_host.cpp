@@ -92,6 +92,9 @@ EM_JS(int, PageTakePad, (int* index, int* buttons, float* x, float* y), {
 // Gives the page the pad's layout, which it shows below the picture while a pad is there.
 EM_JS(void, PagePadLayout, (const char* text), { wormfieldPage.padLayout(UTF8ToString(text)); });
 
+// Whether the player chose on the page to have the item in colours told apart by every eye.
+EM_JS(bool, PageColourBlind, (), { return wormfieldPage.choices.colourBlind; });
+
 // Gives the page the keys of the screen shown, for the line below the picture, and how many
 // columns the longest such line of any mode takes.
 EM_JS(void, PageKeyHelp, (const char* line, int columns),
@@ -135,7 +138,7 @@ constexpr int kBandPixels = 1 << 18;
 
 class WebHost final : public Host {
  public:
-  WebHost();
+  explicit WebHost(ColourBlindChosen colour_blind);
 
   void Show(const Screen& screen) override;
   void Wait(Keyboard& keyboard, std::optional<Millis> deadline) override;
@@ -163,10 +166,14 @@ class WebHost final : public Host {
   void TakeInput(Keyboard& keyboard);
   void TakeKeys(Keyboard& keyboard);
   void TakePads(Keyboard& keyboard);
+  // Tells colour_blind_chosen_ of the page's choice when it changed.
+  void FollowChoices();
   int Height() const { return mode_ == Mode::kGraphics ? kGraphHeight : kTextPixelHeight; }
   Rect Fit() const { return {0, 0, canvas_width_, canvas_height_}; }
 
   double start_;
+  ColourBlindChosen colour_blind_chosen_;
+  bool colour_blind_ = false;
   Mode mode_ = Mode::kText;
   bool canvas_valid_ = false;  // the canvas shows picture_ in the current mode and size
   int canvas_width_ = 0, canvas_height_ = 0;
@@ -192,7 +199,9 @@ std::string Lines(Mode mode) {
   return lines;
 }
 
-WebHost::WebHost() : start_(emscripten_get_now()) {
+WebHost::WebHost(ColourBlindChosen colour_blind)
+    : start_(emscripten_get_now()), colour_blind_chosen_(colour_blind) {
+  colour_blind_chosen_(colour_blind_ = PageColourBlind());
   PagePadLayout(kPadLayout);
   PageHowToPlay(Lines(Mode::kGraphics).c_str(), Lines(Mode::kText).c_str());
   ShowKeyHelp(mode_);
@@ -304,7 +313,13 @@ void WebHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
     Draw({0, 0, kGraphWidth, Height()});
     SendCursor();
   }
+  FollowChoices();
   TakeInput(keyboard);
+}
+
+void WebHost::FollowChoices() {
+  if (PageColourBlind() == colour_blind_) return;
+  colour_blind_chosen_(colour_blind_ = !colour_blind_);
 }
 
 void WebHost::TakeInput(Keyboard& keyboard) {
@@ -343,7 +358,9 @@ void WebHost::TakeKeys(Keyboard& keyboard) {
 }  // namespace
 }  // namespace web
 
-std::unique_ptr<Host> OpenWebHost() { return std::make_unique<web::WebHost>(); }
+std::unique_ptr<Host> OpenWebHost(ColourBlindChosen colour_blind) {
+  return std::make_unique<web::WebHost>(colour_blind);
+}
 
 void WaitForRestart() { web::PageWaitForRestart(); }
 

@@ -10,9 +10,11 @@
 #include <variant>
 
 #include "platform/machine.h"
+#include "platform/palette.h"
 #include "platform/record/record.h"
 #include "platform/record/recorded_host.h"
 #include "platform/web/web_host.h"
+#include "play/items.h"
 #include "play/program.h"
 
 namespace {
@@ -42,6 +44,9 @@ std::optional<pc::Record> GivenRecord() {
   return std::get<pc::Record>(std::move(decoded));
 }
 
+// The items drawn as the player chose on the page; the game is the same.
+void FollowColourBlind(bool on) { ItemColour = on ? kColourBlindItem : pc::colour::kRed; }
+
 }  // namespace
 
 int main() {
@@ -52,7 +57,7 @@ int main() {
           pc::RecordFile::InMemory(WORMFIELD_VERSION, [](const std::string& bytes) {
             PageRecordChanged(bytes.data(), static_cast<int>(bytes.size()));
           });
-      std::unique_ptr<pc::Host> host = pc::OpenWebHost();
+      std::unique_ptr<pc::Host> host = pc::OpenWebHost(FollowColourBlind);
       pc::RecordedHost recorded(*host, replay ? &*replay : nullptr, &record);
       const pc::Attachment attached(recorded);
       pc::TheMachine().Run(RunProgram);

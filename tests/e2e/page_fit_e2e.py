@@ -3,7 +3,7 @@
 chromium: the picture filling a desktop browser's page and a phone's, portrait and
 landscape, read back pixel by pixel against the PC's exact picture shrunk or grown by
 area; the key help below it in each mode, "How to play", the help hidden and remembered;
-a held key counted once.
+a held key counted once; the colour-blind item.
 
 usage: WORMFIELD_PAGE=... [CHROMIUM=...] [CHROMEDRIVER=...] page_fit_e2e.py [PageFit.test_NAME]
 """
@@ -17,8 +17,8 @@ from selenium.webdriver.common.keys import Keys
 
 sys.dont_write_bytecode = True  # no cache in the source tree
 from harness.browser import PageTests  # noqa: E402
-from harness.pictures import (BLACK, GREEN, RED, WHITE, box_of, in_graphics,  # noqa: E402
-                              in_menu)
+from harness.pictures import (BLACK, GREEN, RED, WHITE, box_of, check_outline,  # noqa: E402
+                              in_graphics, in_menu)
 from harness.waits import check  # noqa: E402
 from web_e2e import MENU, check_row, choose, head_box  # noqa: E402
 
@@ -309,6 +309,27 @@ def scenario_held_keys(browser):
     check("A held key counts once." in how, "How to play does not say so: %r" % how)
 
 
+BLUE = (0, 0, 170)
+
+
+def scenario_colour_blind(browser):
+    """The colour-blind choice: from the next step on the item is drawn in blue, and
+    nothing red is left on the field; without it, red again. In whole pixels, whose
+    colours are the PC's own."""
+    browser.open_page()
+    browser.wait_shot("the playfield", in_graphics)
+    choose(browser, "whole", True)
+    for on, colour, gone in ((True, BLUE, RED), (False, RED, BLUE)):
+        choose(browser, "colour-blind", on)
+        browser.key(Keys.ARROW_DOWN if on else Keys.ARROW_UP)
+        shot = browser.wait_shot("the item in %s" % (colour,),
+                                 lambda s: box_of(s, colour, 151, 151, 399, 399) is not None)
+        check_outline(shot, box_of(shot, colour, 151, 151, 399, 399), colour, 7, "the item")
+        check(box_of(shot, gone, 141, 141, 409, 409) is None, "%s left on the field" % (gone,))
+        browser.key(Keys.SPACE)
+        browser.wait_still()
+
+
 class PageFit(PageTests):
     def test_desktop(self):
         self.run_in(scenario_desktop)
@@ -321,6 +342,9 @@ class PageFit(PageTests):
 
     def test_held_keys(self):
         self.run_in(scenario_held_keys)
+
+    def test_colour_blind(self):
+        self.run_in(scenario_colour_blind)
 
 
 if __name__ == "__main__":
