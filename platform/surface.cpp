@@ -24,6 +24,19 @@ std::vector<std::uint8_t> Surface::ShownPixels() const {
   return shown;
 }
 
+void Surface::CopyChanged(const Surface& from, const Damage& changed) {
+  if (changed.IsEverything()) {
+    pixels_ = from.pixels_;
+  } else {
+    for (const Rect& part : changed.Within(kGraphWidth, kGraphHeight))
+      for (int y = part.y; y < part.Bottom(); ++y)
+        std::copy_n(&from.pixels_[Index(part.x, y)], part.w, &pixels_[Index(part.x, y)]);
+  }
+  colour_ = from.colour_;
+  background_ = from.background_;
+  texts_ = from.texts_;
+}
+
 void Surface::SetColour(int colour) { colour_ = static_cast<std::uint8_t>(colour & 0x0F); }
 
 void Surface::SetBackground(int colour) {

@@ -51,6 +51,10 @@ class Surface {
   const std::vector<TextRun>& Texts() const { return texts_; }
   // The pixels changed since the last call (everything at first), which it forgets.
   Damage TakeDamage() { return std::exchange(damage_, Damage{}); }
+  // Becomes a copy of `from`, whose pixels differ from these only within `changed`: those
+  // pixels, and the colours and texts. A host keeps the screen it showed so, at the cost of
+  // what a step drew.
+  void CopyChanged(const Surface& from, const Damage& changed);
 
   void SetColour(int colour);      // 0-15; higher bits are ignored
   void SetBackground(int colour);  // 0-15; higher bits are ignored

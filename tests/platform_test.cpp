@@ -385,6 +385,37 @@ TEST(Surface, BackgroundColourShowsInPlaceOfColourZero) {
   EXPECT_EQ(surface.Shown(0, 0), 2);
 }
 
+// A copy kept step by step from each step's damage is the surface, whatever the steps drew;
+// outside the damage nothing is taken.
+TEST(Surface, ACopyKeptFromTheDamageIsTheSurface) {
+  pc::Surface model, copy;
+  copy.CopyChanged(model, model.TakeDamage());
+  using Draw = void (*)(pc::Surface&);
+  const Draw steps[] = {
+      [](pc::Surface& s) { s.Rectangle(150, 150, 400, 400); },
+      [](pc::Surface& s) { s.SetColour(0), s.Rectangle(200, 200, 209, 209); },
+      [](pc::Surface& s) { s.SetColour(4), s.Line(639, 0, 0, 479); },
+      [](pc::Surface& s) { s.SetColour(15), s.OutText(400, 450, "K\x82szitette"); },
+      [](pc::Surface& s) { s.SetBackground(1); },
+      [](pc::Surface& s) { s.SetColour(2), s.Line(-5, 479, 700, 479); },
+      [](pc::Surface& s) { s.Reset(); },
+      [](pc::Surface& s) { s.SetColour(9), s.Line(320, 0, 320, 0); },
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    steps[i](model);
+    copy.CopyChanged(model, model.TakeDamage());
+    EXPECT_TRUE(copy == model);
+  }
+  // A pixel outside the damage given is not taken.
+  model.SetColour(3);
+  model.Line(10, 10, 10, 10);
+  model.TakeDamage();
+  copy.CopyChanged(model, pc::Damage{});
+  EXPECT_EQ(model.Pixel(10, 10), 3);
+  EXPECT_EQ(copy.Pixel(10, 10), 0);
+}
+
 class Graphics : public Console {};
 
 TEST_F(Graphics, InitGraphOpensACleanScreenAndCloseGraphReturnsToText) {

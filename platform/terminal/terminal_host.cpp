@@ -273,7 +273,7 @@ class TerminalHost final : public Host {
     mode_ = screen.mode;
     text_ = screen.text;
     shown_ = true;
-    if (mode_ == Mode::kGraphics) graphics_ = screen.graphics;
+    if (mode_ == Mode::kGraphics) graphics_.CopyChanged(screen.graphics, damage);
     if (PaintPixels(false, damage)) return;
     if (mode_ == Mode::kGraphics) {
       ShowFrame(graphics_view_.Compose(graphics_, damage, columns(), rows()),
@@ -389,24 +389,25 @@ class TerminalHost final : public Host {
 // ---------------------------------------------------------------------------------------
 // Waiting
 
+// Signals and input are taken when the poll says they have come: a wait in which nothing
+// comes costs the one poll.
 void TerminalHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
   for (;;) {
-    TakeSignals();
-    if (TakeInput(keyboard)) return;
     // A Ctrl-Break must be able to end a held game: the clock runs again for it.
     const bool hold = held_ && !keyboard.BreakPending();
     if (!hold) ResumeClock();
-    if (!hold && deadline && Now() >= *deadline) return;
-
     int timeout = -1;
     if (!hold && deadline)
       timeout = static_cast<int>(std::clamp<Millis>(*deadline - Now(), 0, 60000));
     std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {term::WakeFd(), POLLIN, 0}}};
     if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return;
+    if (fds[1].revents != 0) TakeSignals();
+    if (fds[0].revents != 0 && TakeInput(keyboard)) return;
     // A hung-up terminal also reports input, which reads as nothing for ever: no key can
     // come any more, so the program ends rather than spin.
     if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
       Fail("the terminal's input has closed");
+    if (!held_ && deadline && Now() >= *deadline) return;
   }
 }
 
