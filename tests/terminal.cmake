@@ -7,7 +7,8 @@ target_link_libraries(terminal_frames_test PRIVATE wormfield_terminal)
 wormfield_gtest(terminal_signals_test terminal_signals_test.cpp)
 target_link_libraries(terminal_signals_test PRIVATE wormfield_terminal util)
 wormfield_gtest(terminal_pixels_test terminal_pixels_test.cpp)
-target_link_libraries(terminal_pixels_test PRIVATE wormfield_terminal)
+find_package(ZLIB REQUIRED)  # the test decodes the images with the libraries themselves
+target_link_libraries(terminal_pixels_test PRIVATE wormfield_terminal PkgConfig::SIXEL ZLIB::ZLIB)
 
 if(WORMFIELD_QUICK_TESTS)
   return()

@@ -1,14 +1,13 @@
 // The graphics screen as real pixels: libsixel encodes the sixel images; the kitty images
-// are the protocol's escape sequence around zlib-compressed RGB in base64.
+// are the protocol's escape sequence around zlib-compressed RGB in base64. Both libraries
+// are loaded when the first image is encoded.
 #include "platform/terminal/pixels.h"
-
-#include <sixel.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
 
 #include "platform/palette.h"
+#include "platform/terminal/image_libraries.h"
 
 namespace pc::term {
 
@@ -55,12 +54,14 @@ std::string Base64(const std::uint8_t* data, std::size_t size) {
 // palette goes out here with only the colours the image uses, each in the register of its
 // VGA number, so that an image never redefines a register to another colour.
 std::string SixelImage(const IndexedImage& image) {
+  const SixelLibrary* sixel = Sixel();
+  if (sixel == nullptr) return {};
   std::string out;
   sixel_output_t* output = nullptr;
   sixel_dither_t* dither = nullptr;
-  if (SIXEL_FAILED(sixel_output_new(&output, AppendSixel, &out, nullptr))) return {};
-  if (SIXEL_FAILED(sixel_dither_new(&dither, 16, nullptr))) {
-    sixel_output_unref(output);
+  if (SIXEL_FAILED(sixel->output_new(&output, AppendSixel, &out, nullptr))) return {};
+  if (SIXEL_FAILED(sixel->dither_new(&dither, 16, nullptr))) {
+    sixel->output_unref(output);
     return {};
   }
   std::array<unsigned char, 16 * 3> palette{};
@@ -69,9 +70,9 @@ std::string SixelImage(const IndexedImage& image) {
     palette[3 * i + 1] = kVgaPalette[i].g;
     palette[3 * i + 2] = kVgaPalette[i].b;
   }
-  sixel_dither_set_palette(dither, palette.data());
-  sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
-  sixel_dither_set_body_only(dither, 1);  // no palette: it goes out below
+  sixel->dither_set_palette(dither, palette.data());
+  sixel->dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
+  sixel->dither_set_body_only(dither, 1);  // no palette: it goes out below
   std::array<bool, 16> used{};
   std::vector<unsigned char> pixels;
   pixels.reserve(image.pixels.size());
@@ -79,10 +80,10 @@ std::string SixelImage(const IndexedImage& image) {
     pixels.push_back(index & 0x0F);
     used[index & 0x0F] = true;
   }
-  if (SIXEL_FAILED(sixel_encode(pixels.data(), image.width, image.height, 8, dither, output)))
+  if (SIXEL_FAILED(sixel->encode(pixels.data(), image.width, image.height, 8, dither, output)))
     out.clear();
-  sixel_dither_unref(dither);
-  sixel_output_unref(output);
+  sixel->dither_unref(dither);
+  sixel->output_unref(output);
   if (out.empty()) return out;
 
   // Each colour as RGB in whole percentages, before the first colour the pixels select.
@@ -110,9 +111,12 @@ std::string KittyImage(const IndexedImage& image, int id, int z) {
     const Rgb& colour = kVgaPalette[index & 0x0F];
     rgb.insert(rgb.end(), {colour.r, colour.g, colour.b});
   }
-  uLongf packed_size = compressBound(static_cast<uLong>(rgb.size()));
+  const ZlibLibrary* zlib = Zlib();
+  if (zlib == nullptr) return {};
+  uLongf packed_size = zlib->compress_bound(static_cast<uLong>(rgb.size()));
   std::vector<std::uint8_t> packed(packed_size);
-  if (compress2(packed.data(), &packed_size, rgb.data(), static_cast<uLong>(rgb.size()), 6) != Z_OK)
+  if (zlib->compress(packed.data(), &packed_size, rgb.data(), static_cast<uLong>(rgb.size()), 6) !=
+      Z_OK)
     return {};
   const std::string data = Base64(packed.data(), packed_size);
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/terminal/image_libraries.h"
+
 namespace pc::term {
 
 namespace {
@@ -163,7 +165,8 @@ std::unique_ptr<PixelScreen> PixelScreenFor(GraphicsChoice choice, const Termina
                                             int columns, int rows, int pixel_width,
                                             int pixel_height) {
   const std::optional<ImageProtocol> protocol = ChooseProtocol(choice, answers);
-  if (!protocol) return nullptr;
+  // Without the library that encodes its images, the picture stays in half-blocks.
+  if (!protocol || !CanEncode(*protocol)) return nullptr;
   const CellSize cell = CellSizeOf(answers, pixel_width, pixel_height, columns, rows);
   if (cell.width <= 0 || cell.height <= 0 || cell.width > kMaxCellPixels ||
       cell.height > kMaxCellPixels)

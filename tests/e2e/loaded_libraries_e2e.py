@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """End-to-end tests of what the program loads: `--version`, `--help` and a game in the
-terminal never map a display or audio library, even with an X display there; a window
-does, from its module; and a program whose module is missing says so in one line, then
-plays in the terminal when the display was left to it.
+terminal never map a display or audio library, even with an X display there, nor the image
+libraries while the picture is in half-blocks; a window does, from its module, and a
+terminal that shows pixels the library that encodes them; and a program whose module is
+missing says so in one line, then plays in the terminal when the display was left to it.
 
 Run one test: WORMFIELD=build/wormfield python3 loaded_libraries_e2e.py Loaded.test_terminal_game"""
 
@@ -15,7 +16,7 @@ import tempfile
 import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from harness.pty_run import BINARY, UTF8, PtyRun  # noqa: E402
+from harness.pty_run import BINARY, UTF8, ImageTerminal, PtyRun  # noqa: E402
 from harness.waits import wait_for  # noqa: E402
 from harness.xserver import Xvfb  # noqa: E402
 
@@ -23,6 +24,8 @@ from harness.xserver import Xvfb  # noqa: E402
 DISPLAY_OR_AUDIO = re.compile(
     r"lib(SDL2|X11|xcb|Xext|Xi|Xrandr|Xcursor|wayland-[a-z]+|decor|xkbcommon|gbm|drm|EGL|GL|"
     r"pulse|pulsecommon|asound|sndfile|dbus|systemd)[-.][^/]*\.so")
+# The libraries that encode the terminal's images.
+IMAGE_LIBRARIES = re.compile(r"lib(sixel|z)\.so")
 ENTER_TERMINAL = b"\x1b[?1049h"  # the terminal's own screen, taken when a game starts
 RIGHT = b"\x1b[C"
 
@@ -56,10 +59,13 @@ class Loaded(unittest.TestCase):
         cls.x.__exit__(None, None, None)
 
     def assert_terminal_only(self, run, label):
-        """Maps of a game on the pseudo-terminal: the terminal's library, none of a display."""
+        """Maps of a game on the pseudo-terminal in half-blocks: the terminal's library, none
+        of a display, none for images."""
         files = mapped(run.pid)
         self.assertTrue(any("libtinfo" in f for f in files), "%s: maps %s" % (label, files))
         self.assertEqual(display_or_audio(files), [], label)
+        self.assertEqual([f for f in files if IMAGE_LIBRARIES.search(os.path.basename(f))], [],
+                         label)
 
     def terminal_game(self, args, environ):
         """A game started on a pseudo-terminal, the worm running: the run, still going."""
@@ -92,6 +98,17 @@ class Loaded(unittest.TestCase):
                 self.assert_terminal_only(run, "at the start")
                 run.send(RIGHT, pause=1.2)  # the worm runs: steps drawn
                 self.assert_terminal_only(run, "with the worm running")
+
+    def test_images_map_their_library(self):
+        """A terminal that shows sixel or kitty images gets its picture in them, encoded by
+        the library loaded for it."""
+        for protocol, start, library in (("sixel", b"\x1bP", "libsixel.so"),
+                                         ("kitty", b"\x1b_Ga=T", "libz.so")):
+            with self.subTest(protocol=protocol):
+                run = ImageTerminal(protocol, 100, 32, (8, 16))
+                self.addCleanup(run.close)
+                run.wait_output(start)
+                self.assertIn(library, " ".join(mapped(run.pid)))
 
     def test_window_maps_its_libraries(self):
         """The window, by default where a display is, maps SDL and X from its module: the
