@@ -7,6 +7,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <utility>
@@ -50,6 +51,9 @@ PadState ReadPad(SDL_GameController* controller) {
   return state;
 }
 
+// Set by every wake for the pads, and at the start: a device may have come or gone.
+std::atomic<bool> devices_changed{true};
+
 Uint32 WakeEvent() {
   static const Uint32 type = SDL_RegisterEvents(1);
   return type;
@@ -73,11 +77,23 @@ void Watch(int watch, int stop) {
 
 }  // namespace
 
+int PadsWakeDescriptor() {
+  static const int descriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  return descriptor;
+}
+
 void WakeForPads() {
+  devices_changed = true;
   if (WakeEvent() == static_cast<Uint32>(-1)) return;
   SDL_Event event{};
   event.type = WakeEvent();
   SDL_PushEvent(&event);
+  // Once the event is in SDL's queue.
+  if (const int descriptor = PadsWakeDescriptor(); descriptor >= 0) {
+    const std::uint64_t one = 1;
+    ssize_t ignored = write(descriptor, &one, sizeof one);
+    (void)ignored;
+  }
 }
 
 bool DeviceWatch::Start(const char* directory) {
@@ -130,6 +146,9 @@ void Pads::Close() {
 bool Pads::Update(Millis now, Keyboard& keyboard) {
   if (!open_) return false;
   const bool had = Connected();
+  // With no pad connected, the devices are looked at only once the watch says one came or
+  // went: SDL's look polls its device descriptors.
+  if (!had && !devices_changed.exchange(false)) return false;
   // Finds pads plugged in and out, and reads the state of each.
   SDL_GameControllerUpdate();
   for (auto it = pads_.begin(); it != pads_.end();) {

@@ -18,6 +18,9 @@ namespace pc::window {
 // Called from any thread: wakes the window host's event wait to look at its pads again, as
 // a pad plugged in does.
 void WakeForPads();
+// What WakeForPads makes readable besides, for a wait that sleeps outside SDL's; -1 when
+// there is none.
+int PadsWakeDescriptor();
 
 // Wakes the event wait whenever a file in a directory comes, goes or changes its
 // permissions, and again while a new device settles: pads plugged in are found though

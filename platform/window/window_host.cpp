@@ -567,19 +567,31 @@ void WindowHost::Wait(Keyboard& keyboard, std::optional<Millis> deadline) {
     if (wake < 0 || blink < wake) wake = blink;
   }
   if (auto pad = pads_.Deadline(now); pad && (wake < 0 || *pad < wake)) wake = *pad;
+  const auto left = [this, wake] {
+    if (wake < 0) return -1;
+    return static_cast<int>(std::clamp<Millis>(wake - Now(), 0, std::numeric_limits<int>::max()));
+  };
   SDL_Event event;
-  int got = 0;
-  if (wake < 0) {
-    got = SDL_WaitEvent(&event);
-  } else {
-    Millis timeout = std::clamp<Millis>(wake - now, 0, std::numeric_limits<int>::max());
-    got = SDL_WaitEventTimeout(&event, static_cast<int>(timeout));
-  }
-  if (got != 0) {
+  bool any = false;
+  if (x_) {
+    // Under X the host sleeps on the connection itself, as long as what comes brings no
+    // event of SDL's: SDL's own wait takes in its events several times over at every wake.
+    while (!any) {
+      if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_FALSE &&
+          !WaitForX(*x_, PadsWakeDescriptor(), left()))
+        break;
+      while (SDL_PollEvent(&event) != 0) {
+        Handle(event, keyboard);
+        any = true;
+      }
+      if (wake >= 0 && Now() >= wake) break;
+    }
+  } else if (wake < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, left())) {
     Handle(event, keyboard);
     while (SDL_PollEvent(&event) != 0) Handle(event, keyboard);
-    Apply(keys_.Flush(), keyboard);
+    any = true;
   }
+  if (any) Apply(keys_.Flush(), keyboard);
   // With a pad connected, its layout is in the title.
   if (pads_.Update(Now(), keyboard)) ShowTitle();
   if (mode_ == Mode::kText && picture::CursorOn(Now()) != cursor_on_) {

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -201,6 +202,20 @@ std::optional<SDL_Point> WindowSize(const XWindow& window) {
       0)
     return std::nullopt;
   return SDL_Point{static_cast<int>(width), static_cast<int>(height)};
+}
+
+bool WaitForX(const XWindow& window, int wake_fd, int timeout_ms) {
+  Display* display = DisplayOf(window);
+  if (XEventsQueued(display, QueuedAfterFlush) > 0) return true;
+  pollfd fds[] = {{ConnectionNumber(display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
+  const int got = poll(fds, wake_fd >= 0 ? 2 : 1, timeout_ms);
+  if (got < 0) return true;  // a signal: SDL turns it into its event
+  if ((fds[1].revents & POLLIN) != 0) {
+    std::uint64_t count = 0;
+    ssize_t ignored = read(wake_fd, &count, sizeof count);
+    (void)ignored;
+  }
+  return got > 0;
 }
 
 XNotice ReadXEvent(const SDL_SysWMmsg& message, const XWindow& window) {

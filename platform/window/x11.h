@@ -45,6 +45,12 @@ void SetMinimumSize(const XWindow& window, int width, int height);
 // The window's size as the X server has it; none when it cannot be read.
 std::optional<SDL_Point> WindowSize(const XWindow& window);
 
+// Sends the requests made so far and sleeps until X has events for the program (read
+// already or waiting on the connection), wake_fd is readable (then it is read empty), a
+// signal comes or timeout_ms have passed (negative: no end). False when the time ran out
+// with nothing to take.
+bool WaitForX(const XWindow& window, int wake_fd, int timeout_ms);
+
 // What an X event that SDL passed on says of the window.
 struct XNotice {
   enum class Kind { kNone, kResized, kDestroyed };
