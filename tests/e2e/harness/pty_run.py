@@ -153,9 +153,9 @@ class ImageTerminal(PtyRun):
     the queries of a sixel terminal (device attributes with 4, the largest sixel image) or
     of kitty; `args` are the program's."""
 
-    def __init__(self, protocol, columns, rows, cell, args=("--display=terminal",)):
+    def __init__(self, protocol, columns, rows, cell, args=("--display=terminal",), binary=BINARY):
         self.protocol = protocol
-        super().__init__(columns, rows, cell=cell, args=args)
+        super().__init__(columns, rows, cell=cell, args=args, binary=binary)
 
     def pump(self, seconds):
         """Reads the output for that long, answering each query as it comes."""
@@ -251,18 +251,23 @@ class SlowLink(ImageTerminal):
                     self.answered_at = time.monotonic()
 
 
-def timed_bursts(chunks, since, gap=0.1):
-    """The output bursts after time `since` as (start, bytes): chunks closer than `gap`
+def burst_data(chunks, since, gap=0.1):
+    """The output bursts after time `since` as (start, data): chunks closer than `gap`
     seconds make one."""
     found, last = [], None
     for at, data in chunks:
         if at < since:
             continue
         if last is None or at - last > gap:
-            found.append((at, 0))
-        found[-1] = (found[-1][0], found[-1][1] + len(data))
+            found.append((at, b""))
+        found[-1] = (found[-1][0], found[-1][1] + data)
         last = at
     return found
+
+
+def timed_bursts(chunks, since, gap=0.1):
+    """The output bursts after time `since` as (start, bytes)."""
+    return [(start, len(data)) for start, data in burst_data(chunks, since, gap)]
 
 
 def bursts(chunks, since, gap=0.1):
