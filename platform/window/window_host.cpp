@@ -1,6 +1,7 @@
 // The window host: the virtual PC in one SDL2 window that behaves like a VGA monitor. The
 // picture is scaled on the CPU into the window's pixels and only what changed is sent; the
-// program sleeps in SDL's event wait. The window keeps its size through mode changes.
+// program sleeps on its X connection (elsewhere in SDL's event wait) until something comes.
+// The window keeps its size through mode changes.
 #include "platform/window/window_host.h"
 
 #include <SDL.h>
