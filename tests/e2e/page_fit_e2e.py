@@ -19,16 +19,16 @@ sys.dont_write_bytecode = True  # no cache in the source tree
 from harness.browser import PageTests  # noqa: E402
 from harness.pictures import (BLACK, GREEN, RED, WHITE, box_of, check_outline,  # noqa: E402
                               in_graphics, in_menu)
-from harness.waits import check  # noqa: E402
+from harness.waits import check, wait_for  # noqa: E402
 from web_e2e import MENU, check_row, choose, head_box  # noqa: E402
 
 DESKTOP = (1920, 937)  # a browser window's page on a 1920x1080 screen
 PHONE = (390, 844)
 
 
-def set_viewport(browser, width, height, mobile=False):
+def set_viewport(browser, width, height, mobile=False, ratio=1):
     browser.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                   {"width": width, "height": height, "deviceScaleFactor": 1,
+                                   {"width": width, "height": height, "deviceScaleFactor": ratio,
                                     "mobile": mobile})
 
 
@@ -256,12 +256,17 @@ def scenario_desktop(browser):
 def scenario_phone(browser):
     """A 390x844 phone's page, portrait and then landscape, its keys on screen: the picture
     spans the width, then the height, the keys below it, then beside it, all of it kept
-    below 640x480."""
+    below 640x480; at three device pixels to a CSS pixel, the canvas has them all."""
     set_viewport(browser, *DESKTOP)
     stand_worm(browser, touch=True)
     exact = exact_picture(browser)
     check_fit(browser, exact, *PHONE, mobile=True)
     check_fit(browser, exact, *reversed(PHONE), mobile=True)
+    # A phone's three device pixels to a CSS pixel: the picture in as many, across its width.
+    set_viewport(browser, *PHONE, mobile=True, ratio=3)
+    wait_for("the picture in the phone's device pixels", lambda: browser.js("""
+        const c = document.getElementById('picture');
+        return [c.width, c.height, c.getBoundingClientRect().width]""") == [1170, 877, 390])
 
 
 def scenario_help(browser):
