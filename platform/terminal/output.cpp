@@ -51,9 +51,23 @@ constexpr std::array<char32_t, 16> kQuarters = {U' ', U'▘', U'▝', U'▀', U'
 // Moving the cursor
 
 // A parameterised control with its count or place filled in; none where the terminal lacks it.
-std::optional<std::string> Filled(const std::string& control, int first, int second = 0) {
+// Filled in once for each control and parameters when a memo is given: terminfo's language
+// takes longer to run than the rest of a step's output.
+std::optional<std::string> Filled(const TerminalControls& c, ControlMemo* memo,
+                                  const std::string& control, int first, int second = 0) {
   if (control.empty()) return std::nullopt;
-  return WithoutPadding(WithParameters(control, first, second).c_str());
+  if (memo == nullptr || first < 0 || second < 0 || first >= (1 << 20) || second >= (1 << 20))
+    return WithoutPadding(WithParameters(control, first, second).c_str());
+  // Which control, by its place in the controls, and the parameters.
+  const auto which = static_cast<std::uint64_t>(reinterpret_cast<const char*>(&control) -
+                                                reinterpret_cast<const char*>(&c));
+  const std::uint64_t key =
+      which << 40 | static_cast<std::uint64_t>(first) << 20 | static_cast<std::uint64_t>(second);
+  if (const auto it = memo->find(key); it != memo->end()) return it->second;
+  constexpr std::size_t kMostKept = 4096;
+  if (memo->size() >= kMostKept) memo->clear();
+  return memo->emplace(key, WithoutPadding(WithParameters(control, first, second).c_str()))
+      .first->second;
 }
 
 // The one-cell move n times, where that takes no more than `longest` bytes.
@@ -78,43 +92,44 @@ std::optional<std::string> Joined(const std::optional<std::string>& a,
 }
 
 // Along the cursor's row, from column `from` to `to`, by the moves that keep to the row.
-std::optional<std::string> Across(const TerminalControls& c, int from, int to,
+std::optional<std::string> Across(const TerminalControls& c, ControlMemo* memo, int from, int to,
                                   std::size_t longest) {
   if (from == to) return std::string();
-  std::optional<std::string> best = Filled(c.column_address, to);
+  std::optional<std::string> best = Filled(c, memo, c.column_address, to);
   const int n = to > from ? to - from : from - to;
-  best = Shorter(best, Filled(to > from ? c.right : c.left, n));
+  best = Shorter(best, Filled(c, memo, to > from ? c.right : c.left, n));
   best = Shorter(best, Repeated(to > from ? c.right1 : c.left1, n, longest));
   if (to < from && !c.carriage_return.empty()) {
-    best = Shorter(best, Joined(c.carriage_return, Across(c, 0, to, longest)));
+    best = Shorter(best, Joined(c.carriage_return, Across(c, memo, 0, to, longest)));
   }
   return best;
 }
 
 // Up or down the cursor's column, from row `from` to `to`.
-std::optional<std::string> Along(const TerminalControls& c, int from, int to, std::size_t longest) {
+std::optional<std::string> Along(const TerminalControls& c, ControlMemo* memo, int from, int to,
+                                 std::size_t longest) {
   if (from == to) return std::string();
-  std::optional<std::string> best = Filled(c.row_address, to);
+  std::optional<std::string> best = Filled(c, memo, c.row_address, to);
   const int n = to > from ? to - from : from - to;
-  best = Shorter(best, Filled(to > from ? c.down : c.up, n));
+  best = Shorter(best, Filled(c, memo, to > from ? c.down : c.up, n));
   return Shorter(best, Repeated(to > from ? c.down1 : c.up1, n, longest));
 }
 
 }  // namespace
 
 std::string CursorMotion(const TerminalControls& controls, std::optional<CellPosition> from,
-                         CellPosition to) {
+                         CellPosition to, ControlMemo* memo) {
   if (from == to) return {};
   const auto [column, row] = to;
-  std::optional<std::string> best = Filled(controls.cursor_address, row, column);
+  std::optional<std::string> best = Filled(controls, memo, controls.cursor_address, row, column);
   constexpr std::size_t kLongestRun = 64;  // repeated one-cell moves beyond this never win
   const std::size_t longest = best ? best->size() : kLongestRun;
   if (!controls.home.empty())
-    best = Shorter(best, Joined(Joined(controls.home, Along(controls, 0, row, longest)),
-                                Across(controls, 0, column, longest)));
+    best = Shorter(best, Joined(Joined(controls.home, Along(controls, memo, 0, row, longest)),
+                                Across(controls, memo, 0, column, longest)));
   if (from)
-    best = Shorter(best, Joined(Along(controls, from->second, row, longest),
-                                Across(controls, from->first, column, longest)));
+    best = Shorter(best, Joined(Along(controls, memo, from->second, row, longest),
+                                Across(controls, memo, from->first, column, longest)));
   return best.value_or(std::string());
 }
 
@@ -213,7 +228,7 @@ void TerminalOutput::Forget() {
 // (text then stays whole).
 void TerminalOutput::Move(int column, int row) {
   if (at_ == CellPosition{column, row}) return;
-  const std::string motion = CursorMotion(controls_, at_, {column, row});
+  const std::string motion = CursorMotion(controls_, at_, {column, row}, &filled_);
   const std::optional<std::string> bridge = Bridge(column, row, motion.size());
   out_ += bridge.value_or(motion);
   at_ = {column, row};
@@ -259,8 +274,8 @@ void TerminalOutput::Attributes(const Look& look) {
       out_ += "m";
     }
   } else {
-    if (fg) out_ += WithoutPadding(WithParameters(controls_.foreground, look.fg).c_str());
-    if (bg) out_ += WithoutPadding(WithParameters(controls_.background, look.bg).c_str());
+    if (fg) out_ += Filled(controls_, &filled_, controls_.foreground, look.fg).value_or("");
+    if (bg) out_ += Filled(controls_, &filled_, controls_.background, look.bg).value_or("");
   }
   if (look.fg != kAnyColour) now.fg = look.fg;
   now.bg = look.bg;

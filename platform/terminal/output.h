@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,10 +47,13 @@ std::string TerminalString(const char* name);
 TerminalControls ControlsOfTerminal(ColourDepth depth);
 
 using CellPosition = std::pair<int, int>;  // column, row from 0
+// Parameterised controls already filled in, by which control and its parameters.
+using ControlMemo = std::unordered_map<std::uint64_t, std::optional<std::string>>;
 // The fewest bytes, by the moves the terminal has, that take the cursor from `from` (none:
-// where it is is unknown) to `to` on the screen; empty when it is there already.
+// where it is is unknown) to `to` on the screen; empty when it is there already. A memo
+// given keeps the moves filled in, for the same controls on every call.
 std::string CursorMotion(const TerminalControls& controls, std::optional<CellPosition> from,
-                         CellPosition to);
+                         CellPosition to, ControlMemo* memo = nullptr);
 
 class TerminalOutput {
  public:
@@ -89,6 +94,7 @@ class TerminalOutput {
   std::optional<Look> attributes_;  // in force; none: unknown
   std::optional<CellPosition> at_;  // where the cursor is; none: unknown
   std::optional<bool> cursor_visible_;
+  ControlMemo filled_;  // the controls filled in so far
 };
 
 }  // namespace pc::term
