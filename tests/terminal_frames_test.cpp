@@ -824,7 +824,7 @@ testing::AssertionResult Shows(const emulator::Screen& screen, pc::term::Termina
       if (controls.scrolls_at_last_cell && y == frame.rows - 1 && x == frame.columns - 1) continue;
       const auto look = output.LookOf(frame.At(x, y));
       const emulator::ShownCell& shown = screen.At(x, y);
-      const bool blank = look.fg == -2;  // a blank shows no foreground
+      const bool blank = look.fg == pc::term::TerminalOutput::kAnyColour;
       if (shown.ch != look.ch || shown.bg != look.bg || (!blank && shown.fg != look.fg) ||
           (!blank && shown.bold != look.bold) ||
           (!controls.reverse.empty() && shown.reverse != look.reverse))

@@ -64,15 +64,15 @@ class PipeTerminal {
     ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 
-  // Sends the parts with a pause between them, reading all the while, and returns every
-  // event decoded once the last part has been read. The longest pause the writer actually
-  // made (a loaded machine may stretch it) goes to *longest_pause.
   // Makes the pipe hold at least `bytes`, so that a flood is all there before it is read.
   void Hold(int bytes) { ASSERT_GE(fcntl(fds_[1], F_SETPIPE_SZ, bytes), bytes); }
 
   // One call of the reader.
   std::vector<InputEvent> ReadOnce() { return keys_->ReadAvailable(); }
 
+  // Sends the parts with a pause between them, reading all the while, and returns every
+  // event decoded once the last part has been read. The longest pause the writer actually
+  // made (a loaded machine may stretch it) goes to *longest_pause.
   std::vector<InputEvent> Feed(const std::vector<std::string>& parts, int pause_ms = 20,
                                std::chrono::milliseconds* longest_pause = nullptr) {
     Send(parts.front());

@@ -16,8 +16,6 @@ namespace pc::term {
 
 namespace {
 
-constexpr int kAnyColour = -2;  // a blank's foreground: it shows none
-
 // The string without terminfo's delay marks: a terminal of today needs no padding.
 std::string WithoutPadding(const char* text) {
   std::string bytes;

@@ -67,10 +67,12 @@ class TerminalOutput {
   // The screen's contents are unknown (cleared by someone else, resized, handed back).
   void Forget();
 
+  // A blank's foreground: it shows none, so any colour in force will do.
+  static constexpr int kAnyColour = -2;
   // How one cell is written: its character and the attributes it needs.
   struct Look {
     char32_t ch = U' ';
-    int fg = -1;  // terminal colour; -1: the terminal's default
+    int fg = -1;  // terminal colour; -1: the terminal's default; kAnyColour: a blank's
     int bg = -1;
     bool bold = false;
     bool reverse = false;

@@ -111,14 +111,22 @@ termios RawSettings(termios settings) {
 constexpr int kMaxColumns = kGraphWidth;
 constexpr int kMaxRows = kGraphHeight / 2;
 
-// The terminal's size as it reports it; nullopt when it reports none. The environment's
-// COLUMNS and LINES are not asked: they are often left over from another terminal.
-std::optional<std::pair<int, int>> TerminalSize() {
+// The terminal's window as the kernel has it: its cells and, where known, its pixels;
+// nullopt when it cannot be read.
+std::optional<winsize> WindowSize() {
   winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
-    return std::nullopt;
-  return std::pair<int, int>{size.ws_col, size.ws_row};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return std::nullopt;
+  return size;
 }
+
+// The terminal's size in cells as it reports it; nullopt when it reports none. The
+// environment's COLUMNS and LINES are not asked: they are often left over from another
+// terminal.
+std::optional<std::pair<int, int>> CellsOf(const std::optional<winsize>& size) {
+  if (!size || size->ws_row == 0 || size->ws_col == 0) return std::nullopt;
+  return std::pair<int, int>{size->ws_col, size->ws_row};
+}
+std::optional<std::pair<int, int>> TerminalSize() { return CellsOf(WindowSize()); }
 
 // The size composed for a terminal of the given size.
 std::pair<int, int> Clamped(std::pair<int, int> size) {
@@ -257,6 +265,7 @@ class TerminalHost final : public Host {
                                                       : term::CellShape::kBlanks,
                        std::string(Note(Mode::kGraphics))) {
     keys_.DropRepeats(show_.held_keys == HeldKeys::kOnce);
+    SetRestoreBytes();  // the images it may show taken off too
     start_ = std::chrono::steady_clock::now();
   }
 
@@ -445,11 +454,11 @@ void TerminalHost::TakeReplies() {
   synchronized_ = answers.synchronized;
   if (answers.kitty_keyboard) terminal_.UseKeyboardProtocol(show_.held_keys == HeldKeys::kOnce);
   const bool had_pixels = pixels_ != nullptr;
-  winsize size{};
-  if (!pixels_ && graphics_choice_ != term::GraphicsChoice::kBlocks &&
-      ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0)
-    pixels_ = term::PixelScreenFor(graphics_choice_, answers, size.ws_col, size.ws_row,
-                                   size.ws_xpixel, size.ws_ypixel);
+  if (!pixels_ && graphics_choice_ != term::GraphicsChoice::kBlocks) {
+    if (const std::optional<winsize> size = WindowSize())
+      pixels_ = term::PixelScreenFor(graphics_choice_, answers, size->ws_col, size->ws_row,
+                                     size->ws_xpixel, size->ws_ypixel);
+  }
   SetRestoreBytes();
   if (pixels_ && !had_pixels) Paint(true);  // the picture moves to images
 }
@@ -547,13 +556,12 @@ void TerminalHost::RemovePixels() {
 // Resize, suspend, the clock and giving the terminal back
 
 void TerminalHost::Resize() {
-  reported_ = TerminalSize();
+  const std::optional<winsize> window = WindowSize();
+  reported_ = CellsOf(window);
   size_ = terminal_.ComposedSize(reported_);
   // The cell's pixels, which a new font changes.
-  winsize pixels{};
-  if (pixels_ && ioctl(STDOUT_FILENO, TIOCGWINSZ, &pixels) == 0 && pixels.ws_col > 0 &&
-      pixels.ws_row > 0 && pixels.ws_xpixel > 0 && pixels.ws_ypixel > 0)
-    pixels_->SetCellSize(pixels.ws_xpixel / pixels.ws_col, pixels.ws_ypixel / pixels.ws_row);
+  if (pixels_ && reported_ && window->ws_xpixel > 0 && window->ws_ypixel > 0)
+    pixels_->SetCellSize(window->ws_xpixel / window->ws_col, window->ws_ypixel / window->ws_row);
   Paint(true);
 }
 
@@ -616,11 +624,9 @@ std::unique_ptr<Host> OpenTerminalHost(std::string& why_not, const term::Grid& g
   if (console) graphics = term::GraphicsChoice::kBlocks;
   // A protocol forced shows its images at once where the kernel knows the pixels; otherwise
   // the terminal's answers choose, whenever they come.
-  winsize size{};
-  ioctl(STDOUT_FILENO, TIOCGWINSZ, &size);
+  const winsize size = WindowSize().value_or(winsize{});
   std::unique_ptr<term::PixelScreen> pixels =
       term::PixelScreenFor(graphics, {}, size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel);
-  term::SetRestoreBytes(term::RemoveAllBytes(pixels.get()) + RestoreBytes());
   std::string queries;
   if (!console) {
     const bool kernel_knows = size.ws_xpixel > 0 && size.ws_ypixel > 0;

@@ -41,9 +41,11 @@ long MillisSince(const timespec& start) {
   return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
 }
 
-// Writes bytes whole; waits at most timeout_ms in all for a terminal that takes no more
-// (below 0: as long as it takes).
-bool Write(int fd, std::string_view bytes, int timeout_ms) {
+}  // namespace
+
+// Waits at most timeout_ms in all for a terminal that takes no more (below 0: as long as it
+// takes).
+bool WriteAllWithin(int fd, std::string_view bytes, int timeout_ms) {
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
   bool said_ready = false;
@@ -78,13 +80,7 @@ bool Write(int fd, std::string_view bytes, int timeout_ms) {
   return true;
 }
 
-}  // namespace
-
-bool WriteAll(int fd, std::string_view bytes) { return Write(fd, bytes, -1); }
-
-bool WriteAllWithin(int fd, std::string_view bytes, int timeout_ms) {
-  return Write(fd, bytes, timeout_ms);
-}
+bool WriteAll(int fd, std::string_view bytes) { return WriteAllWithin(fd, bytes, -1); }
 
 bool WriteToTerminal(int fd, std::string_view bytes) {
   const bool was_open = string_open;
