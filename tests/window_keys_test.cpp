@@ -258,6 +258,14 @@ TEST(WindowKeys, HeldKeysCountOncePerPressWhenAskedTo) {
         Repeat(SDL_SCANCODE_KP_4, SDLK_KP_4, kNum)},
        {Char('4'), Char('4'), Char('4')},
        {Char('4')}},
+      {"Alt with the last keypad digit held: the code still comes when Alt is let go",
+       {Down(SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT),
+        Down(SDL_SCANCODE_KP_6, SDLK_KP_6, KMOD_LALT),
+        Down(SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_LALT),
+        Repeat(SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_LALT),
+        Up(SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_LALT), Up(SDL_SCANCODE_LALT, SDLK_LALT, KMOD_NONE)},
+       {Char(655 % 256)},
+       {Char('A')}},
   };
   for (const Held& c : cases) {
     for (HeldKeys held : {HeldKeys::kRepeat, HeldKeys::kOnce}) {

@@ -151,7 +151,7 @@ std::vector<KeyAction> KeyTranslator::Translate(const SDL_Event& event) {
     drop_text_ = false;
     return actions;
   }
-  if (drop_text_) {  // a repeat, which with its text means nothing
+  if (drop_text_ && event.type == SDL_KEYDOWN) {  // a repeat, which with its text means nothing
     mod_ = event.key.keysym.mod;
     return actions;
   }
