@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "platform/palette.h"
 #include "platform/pc_keys.h"
 #include "platform/picture/picture.h"
 #include "platform/rect.h"
@@ -184,8 +183,7 @@ int main(int argc, char** argv) {
   std::vector<std::uint32_t> pixels;
   for (int y = kTop; y < kTop + kSide; ++y) {
     for (int x = kLeft; x < kLeft + kSide; ++x) {
-      const pc::Rgb& c = pc::kVgaPalette[field.Shown(x, y)];
-      pixels.push_back(0xFF000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b);
+      pixels.push_back(pc::picture::kArgb[field.Shown(x, y)]);
     }
   }
   for (int i = 2; i < argc; ++i) {
