@@ -1,6 +1,6 @@
 // The real window host on its own, showing a black graphics screen and waiting for keys the
 // way the field waits for the player's first key, counting how often its wait comes back.
-// Prints "ready" once the window shows; after Esc is typed, one line
+// After Esc is typed it prints one line
 //   wakes W keys K
 // with W the waits that came back before the Esc and K the keystrokes they brought.
 #include <cstdio>
@@ -25,8 +25,6 @@ int main() {
   const pc::TextScreen text;
   const pc::Surface graphics;
   host->Show(pc::Screen{pc::Mode::kGraphics, text, graphics, pc::Damage::Everything()});
-  std::printf("ready\n");
-  std::fflush(stdout);
   pc::Keyboard keyboard;
   long wakes = 0, keys = 0;
   int status = 0;
