@@ -20,30 +20,27 @@
 
 namespace {
 
-// Whether some rectangle of the damage, on a screen of width × height, holds (x, y).
-bool Covers(const pc::Damage& damage, int width, int height, int x, int y) {
-  const std::vector<pc::Rect> rects = damage.Within(width, height);
+// Whether some rectangle of the damage's rectangles holds (x, y).
+bool Covers(const std::vector<pc::Rect>& rects, int x, int y) {
   return std::any_of(rects.begin(), rects.end(),
                      [&](const pc::Rect& r) { return r.Contains(x, y); });
 }
 
 // The pixels that differ between two surfaces and that the damage does not hold.
 int Uncovered(const pc::Surface& before, const pc::Surface& after, const pc::Damage& damage) {
+  const std::vector<pc::Rect> rects = damage.Within(pc::kGraphWidth, pc::kGraphHeight);
   int missed = 0;
   for (int y = 0; y < pc::kGraphHeight; ++y)
     for (int x = 0; x < pc::kGraphWidth; ++x)
-      if (before.Shown(x, y) != after.Shown(x, y) &&
-          !Covers(damage, pc::kGraphWidth, pc::kGraphHeight, x, y))
-        ++missed;
+      if (before.Shown(x, y) != after.Shown(x, y) && !Covers(rects, x, y)) ++missed;
   return missed;
 }
 
 // The cells (and the cursor's old and new cell) that differ between two text screens and
 // that the damage does not hold.
 int Uncovered(const pc::TextScreen& before, const pc::TextScreen& after, const pc::Damage& damage) {
-  auto missed = [&](int column, int row) {
-    return !Covers(damage, pc::kTextColumns, pc::kTextRows, column - 1, row - 1);
-  };
+  const std::vector<pc::Rect> rects = damage.Within(pc::kTextColumns, pc::kTextRows);
+  auto missed = [&](int column, int row) { return !Covers(rects, column - 1, row - 1); };
   int n = 0;
   for (int row = 1; row <= pc::kTextRows; ++row)
     for (int column = 1; column <= pc::kTextColumns; ++column)
