@@ -308,10 +308,9 @@ class TerminalEndToEnd(PaneTestCase):
             (("--record=%s/no/such.rec" % folder,), "cannot record to '%s/no/such.rec': No such file or directory"),
         ]:
             run = PtyRun(80, 24, args=("--display=terminal", *args))
-            run.pump(3.0)  # ends when the program has closed the terminal
-            _, status = os.waitpid(run.pid, 0)
-            os.close(run.master)
-            self.assertEqual(os.waitstatus_to_exitcode(status), 2, args)
+            status = run.wait_end()
+            run.close()
+            self.assertEqual(status, 2, args)
             self.assertEqual(run.output(), ("wormfield: " + message % folder + "\r\n").encode(), args)
 
     def test_a_step_sends_a_few_cells_not_a_redraw(self):
