@@ -264,15 +264,20 @@ std::variant<Record, std::string> ReadRecordFile(const std::string& path) {
 // ---------------------------------------------------------------------------------------
 // Writing as the run goes
 
-std::optional<RecordFile> RecordFile::Create(const std::string& path, bool overwrite,
-                                             std::string_view version, std::string& why) {
+int CreateOutputFile(const std::string& path, bool overwrite, std::string& why) {
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
   const int fd = open(path.c_str(), flags, 0644);
   if (fd < 0) {
     why = std::strerror(errno);
     if (errno == EEXIST) why += " (--force overwrites it)";
-    return std::nullopt;
   }
+  return fd;
+}
+
+std::optional<RecordFile> RecordFile::Create(const std::string& path, bool overwrite,
+                                             std::string_view version, std::string& why) {
+  const int fd = CreateOutputFile(path, overwrite, why);
+  if (fd < 0) return std::nullopt;
   RecordFile file(fd);
   if (!file.WriteAll(RecordHeader(version))) {
     why = file.failure_;

@@ -49,6 +49,10 @@ std::variant<Record, std::string> DecodeRecord(std::string_view bytes);
 // The record in a file, or what is wrong with it (the file cannot be read, or its bytes).
 std::variant<Record, std::string> ReadRecordFile(const std::string& path);
 
+// Opens `path` to write a new output into: a file made anew, or an existing one emptied
+// when `overwrite`. Its descriptor, or -1 with why it cannot be made said in `why`.
+int CreateOutputFile(const std::string& path, bool overwrite, std::string& why);
+
 // Writes a record to a file as the run goes: each event reaches the file with one write,
 // not held in a buffer, so a run that is cut off leaves what it played. Or keeps it in
 // memory, for a host that offers it to the player.

@@ -3,17 +3,15 @@
 // screen stayed.
 #include "platform/record/render_host.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 
 #include "platform/palette.h"
 #include "platform/picture/picture.h"
+#include "platform/record/record.h"
 #include "platform/surface.h"
 
 namespace pc {
@@ -101,13 +99,8 @@ class GifWriter {
 
 std::unique_ptr<RenderHost> RenderHost::Open(const std::string& path, bool overwrite,
                                              std::string& why) {
-  const int fd =
-      open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0644);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    if (errno == EEXIST) why += " (--force overwrites it)";
-    return nullptr;
-  }
+  const int fd = CreateOutputFile(path, overwrite, why);
+  if (fd < 0) return nullptr;
   int error = 0;
   GifFileType* gif = EGifOpenFileHandle(fd, &error);
   if (!gif) {
